@@ -1,0 +1,46 @@
+#include "platform/notifications/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+TEST(NotificationCenter, DeliversByNameAndObjectAndStopsAfterRemoval)
+{
+    auto& center = NotificationCenter::defaultCenter();
+    QObject a, b;
+    QStringList log;
+    auto any = center.addObserver("N", nullptr, [&](const Notification& n) {
+        log << "any:" + QString(n.object == &a ? "a" : n.object == &b ? "b" : "-");
+    });
+    auto onlyA = center.addObserver("N", &a, [&](const Notification&) { log << "onlyA"; });
+    center.addObserver("Other", nullptr, [&](const Notification&) { log << "other"; });
+
+    center.post("N", &a, {{"k", 1}});
+    center.post("N", &b);
+    center.post("N");
+    EXPECT_EQ(log, (QStringList{"any:a", "onlyA", "any:b", "any:-"}));
+
+    log.clear();
+    center.removeObserver(onlyA);
+    center.removeObserver(any);
+    center.post("N", &a);
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST(NotificationCenter, ObserverRemovedDuringDeliveryIsNotCalledAndOwnerEndsObservation)
+{
+    auto& center = NotificationCenter::defaultCenter();
+    int second = 0;
+    NotificationCenter::Token t2 = 0;
+    center.addObserver("R", nullptr, [&](const Notification&) { center.removeObserver(t2); });
+    t2 = center.addObserver("R", nullptr, [&](const Notification&) { ++second; });
+    center.post("R");
+    EXPECT_EQ(second, 0);
+
+    int owned = 0;
+    {
+        QObject owner;
+        center.addObserver("O", nullptr, [&](const Notification&) { ++owned; }, &owner);
+        center.post("O");
+    }
+    center.post("O");
+    EXPECT_EQ(owned, 1);
+}
