@@ -31,5 +31,7 @@ if [ "${1:-}" = "--asan" ]; then
 else
   dir=build; extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 fi
+# A compiler cache speeds up rebuilds on a developer's machine; CI builds without one.
+command -v ccache >/dev/null && extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)"
