@@ -3,6 +3,7 @@
 #   scripts/setup.sh              release build in build/
 #   scripts/setup.sh --asan       AddressSanitizer + UBSan build in build-asan/
 #   scripts/setup.sh --deps-only  only the packages
+#   scripts/setup.sh --screenshots  also the desktop session that scripts/screenshots.sh uses
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,11 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 fonts-dejavu-core xvfb
 )
+
+if [ "${1:-}" = "--screenshots" ]; then
+  PACKAGES+=(openbox trayer dunst imagemagick x11-utils xdotool)
+  shift
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "history/QVHistoryStore.h"
-#include "history/QVSnapshot.h"
+#include "history/store/QVHistoryStore.h"
+#include "history/store/QVSnapshot.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "history/CalculatorStore.h"
 #include "history/LocalZone.h"
-#include "history/QVChargeDataCalculator.h"
-#include "history/QVDateRange.h"
-#include "history/QVSnapshotCalculator.h"
+#include "history/calculators/QVChargeDataCalculator.h"
+#include "history/calendar/QVDateRange.h"
+#include "history/calculators/QVSnapshotCalculator.h"
 
 #include <gtest/gtest.h>
 

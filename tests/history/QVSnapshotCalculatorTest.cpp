@@ -1,7 +1,7 @@
 #include "history/CalculatorStore.h"
 #include "history/LocalZone.h"
-#include "history/QVDateRange.h"
-#include "history/QVSnapshotCalculator.h"
+#include "history/calendar/QVDateRange.h"
+#include "history/calculators/QVSnapshotCalculator.h"
 
 #include <gtest/gtest.h>
 
