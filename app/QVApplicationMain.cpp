@@ -1,5 +1,6 @@
 #include "app/QVAppDelegate.h"
 #include "app/QVSingleInstance.h"
+#include "charts/QVChartWindowController.h"
 #include "cli/CommonOptions.h"
 #include "menubar/StatusBarItem.h"
 #include "platform/log/Log.h"
@@ -47,7 +48,8 @@ void quitOnTerminationSignals(QApplication& app)
 const QString kDescription = QStringLiteral(
     "Voltara: the battery in the system tray.\n"
     "\n"
-    "Without a command, starts the tray application (or brings the running one forward).\n"
+    "Without a command, starts the tray application (or brings the running one forward);\n"
+    "with --history it also opens the history charts.\n"
     "Commands:\n"
     "  status [--json]                        the current battery reading\n"
     "  history power --range day|week|month|year [--page N] [--json|--csv]\n"
@@ -71,6 +73,8 @@ int runApplication(int argc, char** argv)
             QCommandLineParser parser;
             parser.setApplicationDescription(kDescription);
             addCommonOptions(parser);
+            parser.addOption({QStringLiteral("history"),
+                              QStringLiteral("Open the history charts (in the running Voltara when one runs).")});
             parser.process(core);   // prints and exits
             return 0;
         }
@@ -86,12 +90,15 @@ int runApplication(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
     addCommonOptions(parser);   // with --help and --version
+    const QCommandLineOption historyOption(QStringLiteral("history"),
+                                           QStringLiteral("Open the history charts (in the running Voltara when one runs)."));
+    parser.addOption(historyOption);
     parser.process(app);
     applyCommonOptions(parser);
 
     QVSingleInstance instance;
     if (!instance.becomePrimary()) {
-        if (instance.notifyPrimary())
+        if (parser.isSet(historyOption) ? instance.notifyPrimaryToShowHistory() : instance.notifyPrimary())
             return 0;
         std::fprintf(stderr, "voltara: another Voltara is running but does not answer\n");
         return 1;
@@ -105,10 +112,26 @@ int runApplication(int argc, char** argv)
     QObject::connect(&instance, &QVSingleInstance::reopenRequested, &delegate, [&delegate] {
         delegate.applicationShouldHandleReopen(false);
     });
+    // The history charts opened by --history (here or from a later launch): one window, kept and
+    // brought forward again.
+    std::shared_ptr<QVChartWindowController> charts;
+    auto showHistory = [&charts] {
+        if (charts)
+            charts->refresh();
+        else
+            charts = KZWindowController::controller<QVChartWindowController>();
+        charts->showWindow();
+    };
+    QObject::connect(&instance, &QVSingleInstance::historyRequested, &delegate, showHistory);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
         delegate.applicationWillTerminate();
     });
     delegate.applicationWillFinishLaunching();
-    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    const bool openHistory = parser.isSet(historyOption);
+    QTimer::singleShot(0, &delegate, [&delegate, openHistory, showHistory] {
+        delegate.applicationDidFinishLaunching();
+        if (openHistory)
+            showHistory();
+    });
     return app.exec();
 }

@@ -9,6 +9,7 @@
 
 namespace {
 const QByteArray kReopen = "reopen\n";
+const QByteArray kShowHistory = "history\n";
 const QByteArray kAcknowledged = "ok\n";
 } // namespace
 
@@ -65,10 +66,13 @@ bool QVSingleInstance::becomePrimary()
                 if (!socket->canReadLine())
                     return;
                 const QByteArray line = socket->readLine();
-                if (line == kReopen) {
+                if (line == kReopen || line == kShowHistory) {
                     socket->write(kAcknowledged);
                     socket->flush();
-                    emit reopenRequested();
+                    if (line == kReopen)
+                        emit reopenRequested();
+                    else
+                        emit historyRequested();
                 }
                 socket->disconnectFromServer();
             });
@@ -79,11 +83,21 @@ bool QVSingleInstance::becomePrimary()
 
 bool QVSingleInstance::notifyPrimary(int timeoutMs)
 {
+    return sendRequest(kReopen, timeoutMs);
+}
+
+bool QVSingleInstance::notifyPrimaryToShowHistory(int timeoutMs)
+{
+    return sendRequest(kShowHistory, timeoutMs);
+}
+
+bool QVSingleInstance::sendRequest(const QByteArray& request, int timeoutMs)
+{
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    socket.write(kReopen);
+    socket.write(request);
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
     while (!socket.canReadLine()) {

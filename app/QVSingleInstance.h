@@ -21,6 +21,8 @@ public:
     bool becomePrimary();
     // Asks the running Voltara to reopen. True when it answered.
     bool notifyPrimary(int timeoutMs = 3000);
+    // Asks the running Voltara to show the history charts. True when it answered.
+    bool notifyPrimaryToShowHistory(int timeoutMs = 3000);
 
     // The folder of the lock and the socket ($XDG_RUNTIME_DIR, else a private folder in /tmp).
     static QString runtimeDirectory();
@@ -30,8 +32,12 @@ public:
 signals:
     // Another Voltara was started.
     void reopenRequested();
+    // Another Voltara was started with --history.
+    void historyRequested();
 
 private:
+    bool sendRequest(const QByteArray& request, int timeoutMs);
+
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "history/calculators/QVChartItem.h"
 #include "cli/CommonOptions.h"
+#include "cli/HistoryPicture.h"
 #include "history/calendar/KZDateFormatter.h"
 #include "history/calculators/QVChargeDataCalculator.h"
 #include "history/calendar/QVDateRange.h"
@@ -156,6 +157,8 @@ int runHistoryCommand(const QStringList& arguments)
     parser.addOption({"json", "Print JSON: a list of items in date order (date, titles, values, total); "
                               "for health a list of rows (cycles, maxCapacity, result)."});
     parser.addOption({"csv", "Print comma-separated values with a header line."});
+    parser.addOption({"png", "Draw the chart as the chart window shows it into a PNG file instead.", "FILE"});
+    parser.addOption({"size", "The size of the --png picture (default: 560x340).", "WxH", "560x340"});
     addCommonOptions(parser);
     if (!parser.parse(arguments)) {
         fail(parser.errorText());
@@ -186,6 +189,19 @@ int runHistoryCommand(const QStringList& arguments)
     }
     if (parser.isSet("json") && parser.isSet("csv")) {
         fail(QStringLiteral("--json and --csv cannot be used together"));
+        return 2;
+    }
+    if (parser.isSet("png") && (parser.isSet("json") || parser.isSet("csv"))) {
+        fail(QStringLiteral("--png cannot be used with --json or --csv"));
+        return 2;
+    }
+    QSize pictureSize;
+    if (parser.isSet("size") && !parser.isSet("png")) {
+        fail(QStringLiteral("--size applies to --png only"));
+        return 2;
+    }
+    if (!parsePictureSize(parser.value("size"), &pictureSize)) {
+        fail(QStringLiteral("the size must be WxH with sides from 100 to 4000, not \"%1\"").arg(parser.value("size")));
         return 2;
     }
     const Format format = parser.isSet("json") ? Format::Json : parser.isSet("csv") ? Format::Csv : Format::Text;
@@ -220,6 +236,9 @@ int runHistoryCommand(const QStringList& arguments)
                                      : QStringLiteral("no history store at %1").arg(path));
         return 1;
     }
+
+    if (parser.isSet("png"))
+        return writeHistoryPicture(store, kind, range, page, parser.value("png"), pictureSize);
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (kind == "health") {
