@@ -1,5 +1,10 @@
 #pragma once
 
+#include "charts/KZPopover.h"
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
+
 #include "charts/KZStackedBarGraph.h"
 #include "charts/QVGraphViewController.h"
 #include "history/calculators/QVChartItem.h"
@@ -12,10 +17,6 @@
 #include <memory>
 #include <optional>
 
-class KZPopover;
-class QLabel;
-class QProgressBar;
-class QToolButton;
 class QVChargeDataCalculator;
 
 // Charge history: one day at a time, one bar per hour filled to the hour's average charge and

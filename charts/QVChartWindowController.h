@@ -1,13 +1,14 @@
 #pragma once
 
+#include "charts/KZSegmentedControl.h"
+#include <QLabel>
+
 #include "toolkit/KZWindowController.h"
 
 #include <QPointer>
 
 #include <memory>
 
-class KZSegmentedControl;
-class QLabel;
 class QVHistoryStore;
 class QVGraphViewController;
 class QVPowerHistoryGraphViewController;

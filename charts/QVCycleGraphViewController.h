@@ -1,5 +1,8 @@
 #pragma once
 
+#include "charts/KZPopover.h"
+#include <QLabel>
+
 #include "charts/KZLineGraph.h"
 #include "charts/QVGraphViewController.h"
 #include "history/store/QVSnapshot.h"
@@ -8,8 +11,6 @@
 
 #include <vector>
 
-class KZPopover;
-class QLabel;
 
 // Health history: the battery's health (full-charge capacity as a share of the design capacity)
 // against its cycle count, as a smoothed line, with a popover for the point under the mouse. Reads

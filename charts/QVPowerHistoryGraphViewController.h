@@ -1,5 +1,11 @@
 #pragma once
 
+#include "charts/KZPopover.h"
+#include "charts/KZSegmentedControl.h"
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
+
 #include "battery/KZTimeFormatter.h"
 #include "charts/KZStackedBarGraph.h"
 #include "charts/QVGraphViewController.h"
@@ -14,11 +20,6 @@
 #include <memory>
 #include <optional>
 
-class KZPopover;
-class KZSegmentedControl;
-class QLabel;
-class QProgressBar;
-class QToolButton;
 class QVSnapshotCalculator;
 
 // Power history: for a day, week, month or year, one stacked bar per hour, day or month with the

@@ -5,6 +5,7 @@
 #include "charts/QVCycleGraphViewController.h"
 #include "charts/QVPowerHistoryGraphViewController.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
