@@ -72,6 +72,7 @@ void QVCycleGraphViewController::kz_viewDidLoad()
     m_graph->setMargin(20);
     m_graph->setShowsYLabels(true);
     m_graph->setShowsXLabels(true);
+    m_graph->setAnimated(m_animationsEnabled);
     m_graph->setDataSource(this);
     m_graph->setDelegate(this);
     refresh(nullptr);
@@ -79,7 +80,9 @@ void QVCycleGraphViewController::kz_viewDidLoad()
 
 void QVCycleGraphViewController::setAnimationsEnabled(bool enabled)
 {
-    m_graph->setAnimated(enabled);
+    m_animationsEnabled = enabled;
+    if (m_graph)
+        m_graph->setAnimated(enabled);
 }
 
 double QVCycleGraphViewController::healthOfRow(const QVCycleAverage& row)

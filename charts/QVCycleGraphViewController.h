@@ -53,6 +53,7 @@ private:
     void showHover(qint64 index);
 
     std::vector<QVCycleAverage> m_results;
+    bool m_animationsEnabled = true;
     QPointer<KZLineGraph> m_graph;
     QPointer<QLabel> m_noDataLabel;
     QPointer<QLabel> m_xLabel;

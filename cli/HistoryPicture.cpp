@@ -79,9 +79,6 @@ int writeHistoryPicture(QVHistoryStore& store, const QString& kind, const QStrin
     layout->setSpacing(4);
 
     QWidget* view = controller->view();   // loads and starts the calculation
-    controller->setAnimationsEnabled(false);
-    if (kind == QLatin1String("health"))
-        controller->refresh(nullptr);     // drawn again, without the reveal
     auto* title = new QLabel(controller->windowTitle(), &frame);
     title->setFont(KZBoldSystemFont(13));
     title->setAlignment(Qt::AlignCenter);

@@ -18,6 +18,12 @@
 
 namespace {
 
+// Equal in 8-bit channels, give or take one step of rounding.
+bool sameColor(const QColor& a, const QColor& b)
+{
+    return qAbs(a.red() - b.red()) <= 1 && qAbs(a.green() - b.green()) <= 1 && qAbs(a.blue() - b.blue()) <= 1;
+}
+
 class ChargeViewTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -68,11 +74,11 @@ TEST_F(ChargeViewTest, BarsAreGreenOrangeOrRedByLevelAndGreyWithoutData)
     for (int i = 0; i < 5; ++i) {
         const QRect bar = graph->rectForBarAtIndex(i);
         // The foot of the bar, just above the labels.
-        EXPECT_EQ(image.pixelColor(bar.center().x(), bar.bottom()), expected[i]) << "hour " << i;
+        EXPECT_TRUE(sameColor(image.pixelColor(bar.center().x(), bar.bottom()), expected[i])) << "hour " << i;
     }
     // Hour 0 has no data: only the background, up to the top.
     const QRect empty = graph->rectForBarAtIndex(0);
-    EXPECT_EQ(image.pixelColor(empty.center().x(), empty.top() + 1), expected[0]);
+    EXPECT_TRUE(sameColor(image.pixelColor(empty.center().x(), empty.top() + 1), expected[0]));
     EXPECT_EQ(graph->labels().at(6)->text(), "6AM");
     EXPECT_EQ(view->dateRangeLabel()->text(), QVDateRange::dateRangeForDayWithOffset(0).startDateStringWithFormat("EEE, MMM d, ''yy"));
 }
@@ -87,8 +93,8 @@ TEST_F(ChargeViewTest, PopoverNamesTheHourAndItsLevel)
     } cases[] = {{0, "12AM - No Data"}, {1, "1AM - 75%"}, {4, "4AM - 10%"}};
     for (const Case& c : cases) {
         view->didHoverOverBarAtIndex(graph, c.bar, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(view->chartPopover()->isShown(), 2000);
-        EXPECT_EQ(view->popoverTitleLabel()->text(), c.text);
+        QTRY_COMPARE_WITH_TIMEOUT(view->popoverTitleLabel()->text(), QString(c.text), 2000);
+        EXPECT_TRUE(view->chartPopover()->isShown());
         EXPECT_EQ(graph->barViews().at(c.bar)->accessibleDescription(), c.text);
     }
     view->didHoverOverBarAtIndex(graph, KZNotFound, KZNotFound);

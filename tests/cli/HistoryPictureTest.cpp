@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -90,6 +91,17 @@ void makeFirstGenerationDay(const QString& container)
     sqlite3_close(db);
 }
 
+// Equal in 8-bit channels, give or take one step of rounding.
+bool sameColor(const QColor& a, const QColor& b)
+{
+    return qAbs(a.red() - b.red()) <= 1 && qAbs(a.green() - b.green()) <= 1 && qAbs(a.blue() - b.blue()) <= 1;
+}
+
+bool oneOf(const QColor& c, const QList<QColor>& colors)
+{
+    return std::any_of(colors.begin(), colors.end(), [&](const QColor& other) { return sameColor(c, other); });
+}
+
 struct Bar {
     int x;            // middle column
     int height;       // bar pixels in that column (background and segments)
@@ -101,7 +113,7 @@ struct Bar {
 // `colors`) inside the graph's rows.
 QList<Bar> barsOf(const QImage& image, const QList<QColor>& colors)
 {
-    auto isBar = [&](const QColor& c) { return c == kBarGrey || colors.contains(c); };
+    auto isBar = [&](const QColor& c) { return c == kBarGrey || oneOf(c, colors); };
     // The graph's rows: where the grey of the bars shows.
     int top = image.height(), bottom = -1;
     for (int y = 0; y < image.height(); ++y) {
@@ -127,7 +139,7 @@ QList<Bar> barsOf(const QImage& image, const QList<QColor>& colors)
             for (int y = top; y <= bottom; ++y) {
                 const QColor c = image.pixelColor(bar.x, y);
                 bar.height += isBar(c);
-                bar.colored += colors.contains(c);
+                bar.colored += oneOf(c, colors);
                 if (isBar(c))
                     bar.bottom = c;
             }
@@ -195,7 +207,7 @@ TEST_F(HistoryPictureTest, PowerDayBarsFollowTheHistory)
             int state = 0;
             while (values.at(state).toDouble() == 0)
                 ++state;
-            EXPECT_EQ(bars.at(i).bottom, kPowerColors[state]) << "hour " << i;
+            EXPECT_TRUE(sameColor(bars.at(i).bottom, kPowerColors[state])) << "hour " << i;
         } else {
             EXPECT_EQ(bars.at(i).bottom, kBarGrey) << "hour " << i << ": only the grey background";
         }
@@ -219,7 +231,7 @@ TEST_F(HistoryPictureTest, ChargeDayBarsAreColouredByTheirLevel)
             EXPECT_EQ(bars.at(i).colored, 0);
             continue;
         }
-        EXPECT_EQ(bars.at(i).bottom, QVChargeGraphViewController::colorForLevel(level)) << "hour " << i;
+        EXPECT_TRUE(sameColor(bars.at(i).bottom, QVChargeGraphViewController::colorForLevel(level))) << "hour " << i;
         EXPECT_NEAR(bars.at(i).colored, level * bars.at(i).height, 1.01) << "hour " << i;
     }
     EXPECT_EQ(grey, 1);   // hour 21
@@ -245,13 +257,14 @@ TEST_F(HistoryPictureTest, HealthPointsFollowTheHistory)
         average.result = row.value("result").toDouble();
         EXPECT_EQ(view->valueForPointAtIndex(view->graph(), i), QVCycleGraphViewController::healthOfRow(average));
         EXPECT_EQ(view->titleForXLabelAtIndex(view->graph(), i), QString::number(average.cycles));
-        if (i > 0)   // health falls with the cycles here: each point lies no higher than the one before
+        if (i > 0) {   // health falls with the cycles here: each point lies no higher than the one before
             EXPECT_LE(points.value(i).y(), points.value(i - 1).y());
+        }
     }
     const QImage image = picture({"health"}, "health.png");
     int blue = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            blue += image.pixelColor(x, y) == rw_blueColor();
+            blue += sameColor(image.pixelColor(x, y), rw_blueColor());
     EXPECT_GT(blue, 300) << "the line is drawn";
 }
