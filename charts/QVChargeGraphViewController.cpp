@@ -55,8 +55,13 @@ void QVChargeGraphViewController::loadView()
     m_graphView->setAccessibleName(QStringLiteral("Charge history"));
     m_graphView->setMinimumHeight(120);
     m_loadingIndicator = QVMakeLoadingIndicator(view);
+    m_errorLabel = QVMakeLabel(QString(), 12, false, view, QColor(0x80, 0x20, 0x20));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->hide();
     plot->addWidget(m_graphView, 0, 0);
     plot->addWidget(m_loadingIndicator, 0, 0, Qt::AlignCenter);
+    plot->addWidget(m_errorLabel, 0, 0, Qt::AlignCenter);
     layout->addLayout(plot, 1);
 
     m_chartPopover = new KZPopover;
@@ -114,7 +119,11 @@ void QVChargeGraphViewController::reload()
     m_dataCalculator->calculateWithDateRange(m_currentDateRange, 1, [self](const QList<QVChartItem>& items) {
         if (self)
             self->applyResults(items);
-    });
+    },
+                                                 [self](const QString& error) {
+                                                     if (self)
+                                                         self->showError(error);
+                                                 });
     dispatchAfter(0.2, [self, reloadNumber] {
         if (!self || self->m_resultsArrived || self->m_reloadCount != reloadNumber)
             return;
@@ -126,10 +135,27 @@ void QVChargeGraphViewController::reload()
 void QVChargeGraphViewController::applyResults(const QList<QVChartItem>& items)
 {
     m_resultsArrived = true;
+    m_errorText.clear();
     m_results = items;
+    m_errorLabel->hide();
     m_graphView->reload();
     m_graphView->show();
     m_loadingIndicator->hide();
+    m_dateRangeLabel->setText(m_currentDateRange.startDateStringWithFormat(QStringLiteral("EEE, MMM d, ''yy")));
+    emit resultsDidLoad();
+}
+
+// The history could not be read: the reason instead of an empty chart.
+void QVChargeGraphViewController::showError(const QString& error)
+{
+    m_resultsArrived = true;
+    m_errorText = error;
+    m_results.clear();
+    m_graphView->reload();
+    m_graphView->hide();
+    m_loadingIndicator->hide();
+    m_errorLabel->setText(QStringLiteral("The history could not be read: %1").arg(error));
+    m_errorLabel->show();
     m_dateRangeLabel->setText(m_currentDateRange.startDateStringWithFormat(QStringLiteral("EEE, MMM d, ''yy")));
     emit resultsDidLoad();
 }

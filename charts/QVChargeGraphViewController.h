@@ -33,6 +33,7 @@ public:
     void refresh(QObject* sender = nullptr) override;
     void setAnimationsEnabled(bool enabled) override;
     bool hasResults() const override { return m_resultsArrived; }
+    QString errorText() const override { return m_errorText; }
 
     void goBack();
     void goNext();
@@ -54,6 +55,8 @@ public:
     QToolButton* nextButton() const { return m_nextButton; }
     KZPopover* chartPopover() const { return m_chartPopover; }
     QLabel* popoverTitleLabel() const { return m_popoverTitleLabel; }
+    // The text shown while a calculation could not be read, hidden otherwise.
+    QLabel* errorLabel() const { return m_errorLabel; }
 
     qint64 numberOfBarsInBarGraph(KZStackedBarGraph* graph) override;
     QList<double> valuesForBarAtIndex(KZStackedBarGraph* graph, qint64 index) override;
@@ -71,6 +74,7 @@ protected:
 private:
     void reload();
     void applyResults(const QList<QVChartItem>& items);
+    void showError(const QString& error);
     QString popoverText(qint64 index) const;
     void showHover(qint64 index);
 
@@ -81,12 +85,14 @@ private:
     QVDateRange m_currentDateRange;
     QList<QVChartItem> m_results;
     bool m_resultsArrived = false;
+    QString m_errorText;
     quint64 m_reloadCount = 0;
     bool m_animationsEnabled = true;
 
     QPointer<KZStackedBarGraph> m_graphView;
     QPointer<QProgressBar> m_loadingIndicator;
     QPointer<QLabel> m_dateRangeLabel;
+    QPointer<QLabel> m_errorLabel;
     QPointer<QToolButton> m_prevButton;
     QPointer<QToolButton> m_nextButton;
     QPointer<KZPopover> m_chartPopover;

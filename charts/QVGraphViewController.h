@@ -23,8 +23,10 @@ public:
 
     // Whether the graph animates when it reloads (on by default; off for pictures).
     virtual void setAnimationsEnabled(bool enabled) { Q_UNUSED(enabled); }
-    // True once the data of the latest reload is shown.
+    // True once the data of the latest reload is shown (or its failure).
     virtual bool hasResults() const { return true; }
+    // Why the latest reload shows no chart (the store could not be read); empty otherwise.
+    virtual QString errorText() const { return {}; }
 
     void kz_viewWillAppear() override;
     void kz_viewWillDisappear() override;

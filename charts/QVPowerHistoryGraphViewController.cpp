@@ -240,6 +240,10 @@ void QVPowerHistoryGraphViewController::reload()
                                                  [self](const QList<QVChartItem>& items) {
                                                      if (self)
                                                          self->applyResults(items);
+                                                 },
+                                                 [self](const QString& error) {
+                                                     if (self)
+                                                         self->showError(error);
                                                  });
     dispatchAfter(0.2, [self, reloadNumber] {
         if (!self || self->m_resultsArrived || self->m_reloadCount != reloadNumber)
@@ -252,6 +256,7 @@ void QVPowerHistoryGraphViewController::reload()
 void QVPowerHistoryGraphViewController::applyResults(const QList<QVChartItem>& items)
 {
     m_resultsArrived = true;
+    m_errorText.clear();
     m_results = items;
     m_errorLabel->hide();
     m_graphView->reload();
@@ -273,6 +278,21 @@ void QVPowerHistoryGraphViewController::updateTotals()
     m_totalBatteryLabel->setText(m_timeFormatter.stringFromTimeInterval(sums[0]));
     m_totalChargingLabel->setText(m_timeFormatter.stringFromTimeInterval(sums[1]));
     m_totalChargedLabel->setText(m_timeFormatter.stringFromTimeInterval(sums[2]));
+}
+
+// The history could not be read: the reason instead of an empty chart.
+void QVPowerHistoryGraphViewController::showError(const QString& error)
+{
+    m_resultsArrived = true;
+    m_errorText = error;
+    m_results.clear();
+    m_graphView->reload();
+    m_graphView->hide();
+    m_loadingIndicator->hide();
+    m_errorLabel->setText(QStringLiteral("The history could not be read: %1").arg(error));
+    m_errorLabel->show();
+    m_dateRangeLabel->setText(rangeText());
+    emit resultsDidLoad();
 }
 
 void QVPowerHistoryGraphViewController::goBack()

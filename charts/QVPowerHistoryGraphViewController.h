@@ -39,6 +39,7 @@ public:
     void refresh(QObject* sender = nullptr) override;
     void setAnimationsEnabled(bool enabled) override;
     bool hasResults() const override { return m_resultsArrived; }
+    QString errorText() const override { return m_errorText; }
 
     void goBack();
     void goNext();
@@ -96,6 +97,7 @@ protected:
 private:
     void reload();
     void applyResults(const QList<QVChartItem>& items);
+    void showError(const QString& error);
     void updateTotals();
     void showHover(qint64 index, qint64 valueIndex);
     QString popoverDateText(const QVChartItem& item);
@@ -110,6 +112,7 @@ private:
     QVDateRange m_currentDateRange;
     QList<QVChartItem> m_results;
     bool m_resultsArrived = false;
+    QString m_errorText;
     quint64 m_reloadCount = 0;
     bool m_animationsEnabled = true;
 

@@ -95,6 +95,10 @@ int writeHistoryPicture(QVHistoryStore& store, const QString& kind, const QStrin
         std::fprintf(stderr, "voltara history: the %s history took too long to calculate\n", qPrintable(kind));
         return 1;
     }
+    if (!controller->errorText().isEmpty()) {
+        std::fprintf(stderr, "voltara history: cannot read the history: %s\n", qPrintable(controller->errorText()));
+        return 1;
+    }
     settle(150);
     const QPixmap picture = frame.grab();
     if (!picture.save(path, "PNG")) {
