@@ -154,7 +154,7 @@ void QVChargeGraphViewController::showError(const QString& error)
     m_graphView->reload();
     m_graphView->hide();
     m_loadingIndicator->hide();
-    m_errorLabel->setText(QStringLiteral("The history could not be read: %1").arg(error));
+    m_errorLabel->setText(error);
     m_errorLabel->show();
     m_dateRangeLabel->setText(m_currentDateRange.startDateStringWithFormat(QStringLiteral("EEE, MMM d, ''yy")));
     emit resultsDidLoad();
