@@ -17,7 +17,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QToolButton>
 
 #include <memory>
