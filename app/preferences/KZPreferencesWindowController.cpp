@@ -17,6 +17,7 @@
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QToolBar>
 
@@ -247,7 +248,8 @@ void KZPreferencesWindowController::fitWindowToCurrentView(bool animated)
 {
     if (!m_currentView)
         return;
-    const QSize size = windowSizeForContentSize(m_currentView->size());
+    m_fittedSize = m_currentView->size();
+    const QSize size = windowSizeForContentSize(m_fittedSize);
     m_fitting = true;
     QWidget* w = window();
     if (w->isVisible())
@@ -288,7 +290,9 @@ void KZPreferencesWindowController::currentViewFrameDidChange()
 
 bool KZPreferencesWindowController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_currentView && event->type() == QEvent::Resize && !m_fitting)
+    // A hidden widget hears of its resize only when it shows: a size already fitted is no change.
+    if (watched == m_currentView && event->type() == QEvent::Resize && !m_fitting
+        && static_cast<QResizeEvent*>(event)->size() != m_fittedSize)
         currentViewFrameDidChange();
     else if (isWindowLoaded() && watched == window() && event->type() == QEvent::Close)
         emit windowWillClose();

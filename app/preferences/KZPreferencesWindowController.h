@@ -99,4 +99,5 @@ private:
     std::shared_ptr<KZAboutViewController> m_aboutViewController;
     bool m_isLoaded = false;
     bool m_fitting = false;
+    QSize m_fittedSize;
 };

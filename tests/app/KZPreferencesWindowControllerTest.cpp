@@ -44,6 +44,12 @@ public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
+// A click on the box itself (a wide check box reacts only to its box and its text).
+void clickBox(QCheckBox* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
+
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
@@ -94,6 +100,7 @@ TEST_F(KZPreferencesWindowControllerTest, GeneralCheckBoxesWriteTheirSettingsAnd
         QCheckBox* box;
     };
     const Case cases[] = {
+        {QVUserDefaults::kStartAtLogin, general->startAtLoginCheckBox()},
         {QVUserDefaults::kHideWindowAtStartup, general->hideWindowCheckBox()},
         {QVUserDefaults::kIsBackgroundApp, general->backgroundCheckBox()},
         {QVUserDefaults::kShowDockIcon, general->dockIconCheckBox()},
@@ -103,22 +110,21 @@ TEST_F(KZPreferencesWindowControllerTest, GeneralCheckBoxesWriteTheirSettingsAnd
         SCOPED_TRACE(c.key);
         const bool before = defaults().boolForKey(c.key);
         ASSERT_EQ(c.box->isChecked(), before);
-        QTest::mouseClick(c.box, Qt::LeftButton);
+        clickBox(c.box);
         EXPECT_EQ(defaults().boolForKey(c.key), !before);
-        QTest::mouseClick(c.box, Qt::LeftButton);
-        EXPECT_EQ(defaults().boolForKey(c.key), before) << "the box rests after a taskbar change";
         if (c.box == general->dockIconCheckBox()) {
+            // The taskbar check box rests a moment after a change.
             EXPECT_FALSE(c.box->isEnabled());
             EXPECT_TRUE(QTest::qWaitFor([&] { return c.box->isEnabled(); }, 5000));
-            QTest::mouseClick(c.box, Qt::LeftButton);
-            EXPECT_EQ(defaults().boolForKey(c.key), before);
         }
+        clickBox(c.box);
+        EXPECT_EQ(defaults().boolForKey(c.key), before);
     }
 
     // The tray text goes and comes with "menuBarShowInfo".
-    QTest::mouseClick(general->showTimeRemainingCheckBox(), Qt::LeftButton);
+    clickBox(general->showTimeRemainingCheckBox());
     EXPECT_TRUE(tray.statusItem()->badge().isEmpty());
-    QTest::mouseClick(general->showTimeRemainingCheckBox(), Qt::LeftButton);
+    clickBox(general->showTimeRemainingCheckBox());
     EXPECT_EQ(tray.statusItem()->badge(), "42%");
 
     // The pop-up: the tray shows the time, and the red check box names the time rule.
@@ -132,7 +138,7 @@ TEST_F(KZPreferencesWindowControllerTest, GeneralCheckBoxesWriteTheirSettingsAnd
 
     // Red text: 1 or 0.
     ASSERT_TRUE(general->redIconCheckBox()->isChecked());
-    QTest::mouseClick(general->redIconCheckBox(), Qt::LeftButton);
+    clickBox(general->redIconCheckBox());
     EXPECT_EQ(defaults().menuBarColor(), 0);
 
     // The refresh interval pop-up offers 1 to 60 s and writes seconds.
@@ -153,12 +159,12 @@ TEST_F(KZPreferencesWindowControllerTest, TurningBackgroundOffClearsKeepAboveAnd
     ASSERT_TRUE(general->keepAboveCheckBox()->isEnabled());
     EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
 
-    QTest::mouseClick(general->keepAboveCheckBox(), Qt::LeftButton);
+    clickBox(general->keepAboveCheckBox());
     EXPECT_TRUE(defaults().shouldKeepAbove());
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(window->isVisible());
 
-    QTest::mouseClick(general->backgroundCheckBox(), Qt::LeftButton);
+    clickBox(general->backgroundCheckBox());
     EXPECT_FALSE(defaults().isBackgroundApp());
     EXPECT_FALSE(defaults().shouldKeepAbove());
     EXPECT_FALSE(general->keepAboveCheckBox()->isChecked());
