@@ -23,17 +23,19 @@ wait_for_window() {   # wait_for_window NAME -> the window id
   return 1
 }
 
-# The tray icon sits in trayer's panel: right-click it for the settings menu.
+# The tray icon is the only one in trayer's panel, at the bottom right of the screen: right-click
+# it for the settings menu, whose first entry is "Preferences…".
 sleep 2
-tray=$(xdotool search --class trayer | head -n1)
-eval "$(xdotool getwindowgeometry --shell "$tray")"
-xdotool mousemove $((X + WIDTH - 11)) $((Y + HEIGHT / 2)) click 3
+read -r width height < <(xdotool getdisplaygeometry)
+xdotool mousemove $((width - 11)) $((height - 11)) click 3
 sleep 1
 SHOT preferences-settings-menu
-# "Preferences…" is the first entry.
 xdotool key Down Return
-
-window=$(wait_for_window General)
+if ! window=$(wait_for_window General); then
+  # No tray menu (no tray?): the command line way in.
+  "$VOLTARA" --preferences
+  window=$(wait_for_window General)
+fi
 sleep 0.5
 SHOT preferences-general "$window"
 for pane in 2:Notifications 3:Extras 4:About; do
