@@ -76,10 +76,8 @@ protected:
         }
         // The container's rounded rectangle in this view's coordinates, filled with the image.
         const QRectF clip(QPointF(-x(), -y()), parentWidget()->size());
-        QBrush brush(pixmap);
-        QTransform scale;
-        scale.scale(1 / pixmap.devicePixelRatio(), 1 / pixmap.devicePixelRatio());
-        brush.setTransform(scale);
+        // The brush draws the pixmap at its device pixel ratio, from this view's origin.
+        const QBrush brush(pixmap);
         painter.setPen(Qt::NoPen);
         painter.setBrush(brush);
         painter.drawRoundedRect(clip, JXSwitchView::kCornerRadius, JXSwitchView::kCornerRadius);
