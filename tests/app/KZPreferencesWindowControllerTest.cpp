@@ -1,5 +1,6 @@
 #include "../menubar/PowerSupplyTree.h"
 
+#include "app/import/QVHistoryDataImporter.h"
 #include "app/preferences/JXSwitchView.h"
 #include "app/preferences/KZAboutViewController.h"
 #include "app/preferences/KZPreferencesWindowController.h"
@@ -309,7 +310,13 @@ TEST_F(KZPreferencesWindowControllerTest, SoundsAndTheWayToTheDesktopSettings)
     for (int i = 0; i < sounds->count(); ++i)
         EXPECT_FALSE(sounds->itemData(i, Qt::CheckStateRole).isValid()) << sounds->itemText(i).toStdString();
 
-    defaults().setSoundName("Submarine");
+    // Choosing a sound stores it and marks it.
+    const int submarine = sounds->findText("Submarine");
+    sounds->setCurrentIndex(submarine);
+    emit sounds->activated(submarine);
+    EXPECT_EQ(defaults().soundName(), "Submarine");
+    EXPECT_EQ(sounds->itemData(submarine, Qt::CheckStateRole), QVariant(Qt::Checked));
+
     auto marked = KZViewController::controller<QVNotificationsPreferencesViewController>();
     EXPECT_EQ(marked->soundPopUpButton()->currentData(Qt::CheckStateRole), QVariant(Qt::Checked));
 }
@@ -377,7 +384,17 @@ TEST_F(KZPreferencesWindowControllerTest, ExtrasShowsTheStoreAndCountsItsSnapsho
     ASSERT_TRUE(QTest::qWaitFor([&] { return extras->snapshotCount() >= 0; }, 10000));
     EXPECT_EQ(extras->snapshotCount(), 3);
     EXPECT_EQ(extras->snapshotCountLabel()->text(), "It holds 3 snapshots.");
-    EXPECT_TRUE(extras->importButton()->isEnabled());
+
+    // Without the first generation installed the import command says so and goes no further.
+    QStringList alerts;
+    QVHistoryDataImporter::sharedInstance().setAlertPresenter(
+        [&](const QString& title, const QString& message, const QStringList&) {
+            alerts << title + ": " + message;
+            return 0;
+        });
+    QTest::mouseClick(extras->importButton(), Qt::LeftButton);
+    EXPECT_EQ(alerts, QStringList({"Voltara Not Installed: Please install Voltara to continue."}));
+    EXPECT_EQ(QVHistoryDataImporter::sharedInstance().importWindowController(), nullptr);
 }
 
 TEST_F(KZPreferencesWindowControllerTest, AboutShowsNameVersionYearAndOpensItsLinks)
