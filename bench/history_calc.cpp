@@ -1,10 +1,10 @@
 // The history calculators over a year of snapshots (one a minute, 525,600 rows), next to a bare SQLite
 // scan of the columns the power history reads over the same rows.
-#include "history/QVChargeDataCalculator.h"
-#include "history/QVDateRange.h"
-#include "history/QVHistoryStore.h"
-#include "history/QVPrivateContext.h"
-#include "history/QVSnapshotCalculator.h"
+#include "history/calculators/QVChargeDataCalculator.h"
+#include "history/calendar/QVDateRange.h"
+#include "history/store/QVHistoryStore.h"
+#include "history/store/QVPrivateContext.h"
+#include "history/calculators/QVSnapshotCalculator.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

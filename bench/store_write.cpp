@@ -1,6 +1,6 @@
 // The history store's writer: snapshots written per second (one transaction per save, as the recorder
 // saves, and one per batch), and the bytes on disk per snapshot for a year of minutes (525,600 rows).
-#include "history/QVHistoryStore.h"
+#include "history/store/QVHistoryStore.h"
 
 #include <benchmark/benchmark.h>
 

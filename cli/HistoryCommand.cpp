@@ -1,12 +1,12 @@
 #include "cli/Commands.h"
 
-#include "charts/QVChartItem.h"
+#include "history/calculators/QVChartItem.h"
 #include "cli/CommonOptions.h"
-#include "history/KZDateFormatter.h"
-#include "history/QVChargeDataCalculator.h"
-#include "history/QVDateRange.h"
-#include "history/QVHistoryStore.h"
-#include "history/QVSnapshotCalculator.h"
+#include "history/calendar/KZDateFormatter.h"
+#include "history/calculators/QVChargeDataCalculator.h"
+#include "history/calendar/QVDateRange.h"
+#include "history/store/QVHistoryStore.h"
+#include "history/calculators/QVSnapshotCalculator.h"
 
 #include <QCommandLineParser>
 #include <QDir>

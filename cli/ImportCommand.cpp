@@ -1,10 +1,8 @@
 #include "cli/Commands.h"
 
 #include "cli/CommonOptions.h"
-#include "history/QVHistoryDataImporter.h"
-#include "history/QVHistoryStore.h"
-#include "history/QVImportWindowController.h"
-#include "history/QVReadOnlyStore.h"
+#include "history/import/QVImportService.h"
+#include "history/store/QVHistoryStore.h"
 #include "platform/log/Log.h"
 
 #include <QCommandLineParser>
@@ -42,7 +40,7 @@ public:
         const int filled = permille * width / 1000;
         const QString text = QStringLiteral("\r[%1%2] Importing %3 of %4")
                                  .arg(QString(filled, QLatin1Char('#')), QString(width - filled, QLatin1Char(' ')),
-                                      QVImportWindowController::formattedNumber(index), m_totalString);
+                                      QVImportService::formattedNumber(index), m_totalString);
         std::fputs(text.toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
     }
@@ -84,24 +82,21 @@ int runImportCommand(const QStringList& arguments)
         return 2;
     }
 
-    const QString file = QVHistoryDataImporter::oldStorePathForLocation(parser.positionalArguments().first());
+    const QString file = QVImportService::oldStorePathForLocation(parser.positionalArguments().first());
     if (!QFileInfo(file).isFile())
         return importFailed("The import could not continue because I could not locate the Voltara database.");
     QString error;
-    std::int64_t found = 0;
-    {
-        const std::unique_ptr<QVReadOnlyStore> oldStore = QVReadOnlyStore::openStore(file, &error);
-        if (!oldStore) {
-            QVLog(QStringLiteral("Could not open the old store: %1").arg(error));
-            return importFailed("Could not read the old database data.");
-        }
-        found = oldStore->count();
+    const std::optional<std::int64_t> count = QVImportService::countItemsInStore(file, &error);
+    if (!count) {
+        QVLog(QStringLiteral("Could not open the old store: %1").arg(error));
+        return importFailed("Could not read the old database data.");
     }
+    const std::int64_t found = *count;
     if (found == 0) {
         printLine(stdout, QStringLiteral("No Items Found"));
         return 0;
     }
-    const QString foundItemString = QVImportWindowController::formattedNumber(found);
+    const QString foundItemString = QVImportService::formattedNumber(found);
     printLine(stdout, QStringLiteral("Found %1 snapshots").arg(foundItemString));
 
     QVHistoryStore& store = QVHistoryStore::sharedStore();
@@ -110,11 +105,9 @@ int runImportCommand(const QStringList& arguments)
         return 1;
     }
 
-    QVHistoryDataImporter& importer = QVHistoryDataImporter::sharedInstance();
-    importer.setUrl(file);
     ProgressBar bar(found, foundItemString);
     QVImportResult result;
-    importer.importWithProgressBlock([&bar](std::int64_t index) { bar.update(index); },
+    QVImportService::importFile(file, store, [&bar](std::int64_t index) { bar.update(index); },
                                      [&result, &bar](const QVImportResult& r) {
                                          result = r;
                                          bar.end();

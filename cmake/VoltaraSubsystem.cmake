@@ -1,7 +1,9 @@
 # voltara_subsystem(<target> <folder> [DEPS libs...] [EXCLUDE files...])
 # Builds every .cpp (and its .h/.ui) below <folder> into a static library. Sub-folders that are
 # subsystems of their own (those passed to another voltara_subsystem call) are left out.
-set(VOLTARA_SUBSYSTEM_DIRS "app/settings;app/companion" CACHE INTERNAL "")
+set(VOLTARA_SUBSYSTEM_DIRS
+  "app/settings;app/companion;app/import;history/store;history/calendar;history/calculators;history/recorder;history/import"
+  CACHE INTERNAL "")
 
 function(voltara_subsystem target folder)
   cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})

@@ -8,7 +8,7 @@
 #include "app/companion/KZCore.h"
 #include "app/settings/QVLoginItem.h"
 #include "app/settings/QVUserDefaults.h"
-#include "history/QVHistoryStore.h"
+#include "history/store/QVHistoryStore.h"
 #include "menubar/RWStatusItemController.h"
 #include "window/QVModuleListViewController.h"
 

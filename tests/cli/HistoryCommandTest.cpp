@@ -1,4 +1,4 @@
-#include "history/KZDateUtilities.h"
+#include "history/calendar/KZDateUtilities.h"
 #include "history/LocalZone.h"
 
 #include <gtest/gtest.h>

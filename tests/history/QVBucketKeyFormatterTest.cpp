@@ -1,6 +1,6 @@
-#include "history/KZDateFormatter.h"
+#include "history/calendar/KZDateFormatter.h"
 #include "history/LocalZone.h"
-#include "history/QVBucketKeyFormatter.h"
+#include "history/calendar/QVBucketKeyFormatter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "history/KZDateUtilities.h"
+#include "history/calendar/KZDateUtilities.h"
 #include "history/LocalZone.h"
-#include "history/QVDateEnumerator.h"
-#include "history/QVDateRange.h"
+#include "history/calendar/QVDateEnumerator.h"
+#include "history/calendar/QVDateRange.h"
 
 #include <gtest/gtest.h>
 

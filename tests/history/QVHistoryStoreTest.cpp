@@ -1,4 +1,4 @@
-#include "history/QVHistoryStore.h"
+#include "history/store/QVHistoryStore.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

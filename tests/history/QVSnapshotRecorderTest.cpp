@@ -1,8 +1,8 @@
-#include "history/QVSnapshotRecorder.h"
+#include "history/recorder/QVSnapshotRecorder.h"
 
 #include "battery/KZTimer.h"
 #include "battery/QVBatteryManager.h"
-#include "history/QVHistoryStore.h"
+#include "history/store/QVHistoryStore.h"
 #include "platform/sleep/SleepWatcher.h"
 
 #include <QCoreApplication>
