@@ -2,13 +2,14 @@
 # Makes docs/images/widget.png: voltara-widget on the charge_discharging fixture, on a virtual
 # X display (Xvfb) with a window manager when one is installed, with throw-away settings.
 #   scripts/screenshot-widget.sh [DISPLAY_NUMBER]    (default 91)
-# Needs Xvfb and ImageMagick's `import` (apt-get install xvfb imagemagick); openbox is optional.
+# Needs Xvfb and ImageMagick's `import` (bash scripts/setup.sh --screenshots installs them); openbox is
+# used when installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 display=":${1:-91}"
 out=docs/images/widget.png
 for tool in Xvfb import; do
-  command -v "$tool" >/dev/null || { echo "screenshot-widget: $tool is missing (apt-get install xvfb imagemagick)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "screenshot-widget: $tool is missing (bash scripts/setup.sh --screenshots installs it)" >&2; exit 1; }
 done
 [ -x build/voltara-widget ] && [ -f build/VoltaraWidget.so ] || cmake --build build --target voltara-widget VoltaraWidget
 
