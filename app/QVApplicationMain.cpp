@@ -58,6 +58,18 @@ const QString kDescription = QStringLiteral(
     "  import PATH                            import first-generation history\n"
     "Run 'voltara COMMAND --help' for the options of a command.");
 
+QCommandLineOption preferencesOption()
+{
+    return QCommandLineOption(QStringLiteral("preferences"),
+                              QStringLiteral("Open the preferences window (of the running Voltara, if one runs)."));
+}
+
+QCommandLineOption historyOption()
+{
+    return QCommandLineOption(QStringLiteral("history"),
+                              QStringLiteral("Open the history charts (of the running Voltara, if one runs)."));
+}
+
 } // namespace
 
 // Starts the tray application, or hands over to the one already running.
@@ -73,8 +85,8 @@ int runApplication(int argc, char** argv)
             QCommandLineParser parser;
             parser.setApplicationDescription(kDescription);
             addCommonOptions(parser);
-            parser.addOption({QStringLiteral("history"),
-                              QStringLiteral("Open the history charts (in the running Voltara when one runs).")});
+            parser.addOption(preferencesOption());
+            parser.addOption(historyOption());
             parser.process(core);   // prints and exits
             return 0;
         }
@@ -90,15 +102,18 @@ int runApplication(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
     addCommonOptions(parser);   // with --help and --version
-    const QCommandLineOption historyOption(QStringLiteral("history"),
-                                           QStringLiteral("Open the history charts (in the running Voltara when one runs)."));
-    parser.addOption(historyOption);
+    parser.addOption(preferencesOption());
+    parser.addOption(historyOption());
     parser.process(app);
     applyCommonOptions(parser);
 
     QVSingleInstance instance;
     if (!instance.becomePrimary()) {
-        if (parser.isSet(historyOption) ? instance.notifyPrimaryToShowHistory() : instance.notifyPrimary())
+        const bool preferences = parser.isSet(QStringLiteral("preferences"));
+        const bool history = parser.isSet(QStringLiteral("history"));
+        if (instance.notifyPrimary(3000, preferences ? QVSingleInstance::kPreferencesRequest
+                                         : history   ? QVSingleInstance::kHistoryRequest
+                                                     : QVSingleInstance::kReopenRequest))
             return 0;
         std::fprintf(stderr, "voltara: another Voltara is running but does not answer\n");
         return 1;
@@ -111,6 +126,9 @@ int runApplication(int argc, char** argv)
     QVAppDelegate delegate;
     QObject::connect(&instance, &QVSingleInstance::reopenRequested, &delegate, [&delegate] {
         delegate.applicationShouldHandleReopen(false);
+    });
+    QObject::connect(&instance, &QVSingleInstance::preferencesRequested, &delegate, [&delegate] {
+        delegate.openPreferences();
     });
     // The history charts opened by --history (here or from a later launch): one window, kept and
     // brought forward again.
@@ -127,10 +145,12 @@ int runApplication(int argc, char** argv)
         delegate.applicationWillTerminate();
     });
     delegate.applicationWillFinishLaunching();
-    const bool openHistory = parser.isSet(historyOption);
-    QTimer::singleShot(0, &delegate, [&delegate, openHistory, showHistory] {
+    QTimer::singleShot(0, &delegate, [&delegate, showHistory, preferences = parser.isSet(QStringLiteral("preferences")),
+                                      history = parser.isSet(QStringLiteral("history"))] {
         delegate.applicationDidFinishLaunching();
-        if (openHistory)
+        if (preferences)
+            delegate.openPreferences();
+        if (history)
             showHistory();
     });
     return app.exec();

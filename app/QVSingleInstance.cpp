@@ -8,8 +8,9 @@
 #include <unistd.h>
 
 namespace {
-const QByteArray kReopen = "reopen\n";
-const QByteArray kShowHistory = "history\n";
+const QByteArray kReopen = QByteArray(QVSingleInstance::kReopenRequest) + '\n';
+const QByteArray kPreferences = QByteArray(QVSingleInstance::kPreferencesRequest) + '\n';
+const QByteArray kHistory = QByteArray(QVSingleInstance::kHistoryRequest) + '\n';
 const QByteArray kAcknowledged = "ok\n";
 } // namespace
 
@@ -66,13 +67,15 @@ bool QVSingleInstance::becomePrimary()
                 if (!socket->canReadLine())
                     return;
                 const QByteArray line = socket->readLine();
-                if (line == kReopen || line == kShowHistory) {
+                if (line == kReopen || line == kPreferences || line == kHistory) {
                     socket->write(kAcknowledged);
                     socket->flush();
-                    if (line == kReopen)
-                        emit reopenRequested();
-                    else
+                    if (line == kPreferences)
+                        emit preferencesRequested();
+                    else if (line == kHistory)
                         emit historyRequested();
+                    else
+                        emit reopenRequested();
                 }
                 socket->disconnectFromServer();
             });
@@ -81,23 +84,13 @@ bool QVSingleInstance::becomePrimary()
     return true;
 }
 
-bool QVSingleInstance::notifyPrimary(int timeoutMs)
-{
-    return sendRequest(kReopen, timeoutMs);
-}
-
-bool QVSingleInstance::notifyPrimaryToShowHistory(int timeoutMs)
-{
-    return sendRequest(kShowHistory, timeoutMs);
-}
-
-bool QVSingleInstance::sendRequest(const QByteArray& request, int timeoutMs)
+bool QVSingleInstance::notifyPrimary(int timeoutMs, const QByteArray& request)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    socket.write(request);
+    socket.write(request + '\n');
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
     while (!socket.canReadLine()) {

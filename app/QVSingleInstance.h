@@ -19,10 +19,14 @@ public:
 
     // Takes the lock and starts listening. False when another Voltara already runs.
     bool becomePrimary();
-    // Asks the running Voltara to reopen. True when it answered.
-    bool notifyPrimary(int timeoutMs = 3000);
-    // Asks the running Voltara to show the history charts. True when it answered.
-    bool notifyPrimaryToShowHistory(int timeoutMs = 3000);
+    // Asks the running Voltara to reopen (or to carry out another request). True when it answered.
+    bool notifyPrimary(int timeoutMs = 3000, const QByteArray& request = kReopenRequest);
+
+    static constexpr const char* kReopenRequest = "reopen";
+    // voltara --preferences: the running Voltara opens its preferences window.
+    static constexpr const char* kPreferencesRequest = "preferences";
+    // voltara --history: the running Voltara opens the history charts.
+    static constexpr const char* kHistoryRequest = "history";
 
     // The folder of the lock and the socket ($XDG_RUNTIME_DIR, else a private folder in /tmp).
     static QString runtimeDirectory();
@@ -32,12 +36,12 @@ public:
 signals:
     // Another Voltara was started.
     void reopenRequested();
-    // Another Voltara was started with --history.
+    // Another Voltara was started to open the preferences.
+    void preferencesRequested();
+    // Another Voltara was started to open the history charts.
     void historyRequested();
 
 private:
-    bool sendRequest(const QByteArray& request, int timeoutMs);
-
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
 };

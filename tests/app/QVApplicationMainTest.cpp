@@ -95,7 +95,7 @@ TEST(QVSingleInstanceTest, HistoryRequestReachesThePrimary)
     QObject::connect(&primary, &QVSingleInstance::reopenRequested, [&] { ++reopened; });
     QObject::connect(&primary, &QVSingleInstance::historyRequested, [&] { ++history; });
     bool answered = false;
-    QThread* asker = QThread::create([&] { answered = QVSingleInstance().notifyPrimaryToShowHistory(5000); });
+    QThread* asker = QThread::create([&] { answered = QVSingleInstance().notifyPrimary(5000, QVSingleInstance::kHistoryRequest); });
     asker->start();
     ASSERT_TRUE(waitFor(
         [&] {
