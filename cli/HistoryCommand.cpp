@@ -2,6 +2,7 @@
 
 #include "history/calculators/QVChartItem.h"
 #include "cli/CommonOptions.h"
+#include "cli/DeferredTermination.h"
 #include "history/calendar/KZDateFormatter.h"
 #include "history/calculators/QVChargeDataCalculator.h"
 #include "history/calendar/QVDateRange.h"
@@ -213,9 +214,11 @@ int runHistoryCommand(const QStringList& arguments)
 
     applyCommonOptions(parser);
     const QString path = storePath();
-    QVHistoryStore store;
+    // The store is read where it is and closed before the process ends, also on a signal.
+    const DeferredTermination deferred;
+    const auto store = std::make_shared<QVHistoryStore>();
     QString error;
-    if (!store.openReadOnlyAtPath(path, &error)) {
+    if (!store->openReadOnlyAtPath(path, &error)) {
         fail(QFileInfo::exists(path) ? QStringLiteral("cannot read %1: %2").arg(path, error)
                                      : QStringLiteral("no history store at %1").arg(path));
         return 1;
@@ -223,14 +226,14 @@ int runHistoryCommand(const QStringList& arguments)
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (kind == "health") {
-        printHealth(store.averageMaxChargeByCycles(), format);
+        printHealth(store->averageMaxChargeByCycles(), format);
     } else if (kind == "charge") {
-        QVChargeDataCalculator calculator(&store);
+        QVChargeDataCalculator calculator(store);
         calculator.setDateRange(QVDateRange::dateRangeForDayWithOffset(page, now));
         calculator.setSnapshotInterval(QVSnapshotCalculator::Minute);
         printItems(calculator.calculateData(), format, true);
     } else {
-        QVSnapshotCalculator calculator(&store);
+        QVSnapshotCalculator calculator(store);
         if (range == "day") {
             calculator.setDateRange(QVDateRange::dateRangeForDayWithOffset(page, now));
             calculator.setSnapshotInterval(QVSnapshotCalculator::Hour);
@@ -246,5 +249,6 @@ int runHistoryCommand(const QStringList& arguments)
         }
         printItems(calculator.calculateData(), format, false);
     }
+    store->close();
     return 0;
 }

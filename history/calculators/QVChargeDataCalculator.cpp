@@ -21,8 +21,8 @@ std::atomic<int> inFlight{0};
 class QVChargeDataCalculator::Calculation
 {
 public:
-    Calculation(QVHistoryStore* store, const QVDateRange& range, int unit)
-        : store(store), dateRange(range), snapshotInterval(unit)
+    Calculation(std::shared_ptr<QVHistoryStore> store, const QVDateRange& range, int unit)
+        : store(std::move(store)), dateRange(range), snapshotInterval(unit)
     {
     }
 
@@ -102,15 +102,15 @@ public:
 
     QDateTime dateForKey(const QString& key) const { return keyDict.value(key); }
 
-    QVHistoryStore* store;
+    std::shared_ptr<QVHistoryStore> store;
     QVDateRange dateRange;
     int snapshotInterval;
     QVBucketKeyFormatter formatter{keyPatternForInterval(QVSnapshotCalculator::Hour)};
     QHash<QString, QDateTime> keyDict;
 };
 
-QVChargeDataCalculator::QVChargeDataCalculator(QVHistoryStore* store)
-    : m_store(store ? store : &QVHistoryStore::sharedStore()),
+QVChargeDataCalculator::QVChargeDataCalculator(std::shared_ptr<QVHistoryStore> store)
+    : m_store(store ? std::move(store) : QVHistoryStore::sharedStore()),
       m_state(std::make_unique<Calculation>(m_store, QVDateRange(), QVSnapshotCalculator::Minute)),
       m_alive(std::make_shared<bool>(true))
 {

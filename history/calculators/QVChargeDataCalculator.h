@@ -28,9 +28,9 @@ public:
     // The marker of an hour without data, before it is turned into a fraction.
     static constexpr float noData = -1.0f;
 
-    // Reads `store`, or the application's shared store when none is given. The store must outlive
-    // every request.
-    explicit QVChargeDataCalculator(QVHistoryStore* store = nullptr);
+    // Reads `store`, or the application's shared store when none is given. Every request keeps the
+    // store alive until it has read it.
+    explicit QVChargeDataCalculator(std::shared_ptr<QVHistoryStore> store = nullptr);
     ~QVChargeDataCalculator();
     QVChargeDataCalculator(const QVChargeDataCalculator&) = delete;
     QVChargeDataCalculator& operator=(const QVChargeDataCalculator&) = delete;
@@ -65,7 +65,7 @@ public:
     class Calculation;
 
 private:
-    QVHistoryStore* m_store;
+    std::shared_ptr<QVHistoryStore> m_store;
     std::unique_ptr<Calculation> m_state;
     std::shared_ptr<bool> m_alive;
 };

@@ -27,8 +27,8 @@ std::atomic<int> inFlight{0};
 class QVSnapshotCalculator::Calculation
 {
 public:
-    Calculation(QVHistoryStore* store, const QVDateRange& range, int unit)
-        : store(store), dateRange(range), snapshotInterval(unit), formatter(keyPatternForInterval(unit))
+    Calculation(std::shared_ptr<QVHistoryStore> store, const QVDateRange& range, int unit)
+        : store(std::move(store)), dateRange(range), snapshotInterval(unit), formatter(keyPatternForInterval(unit))
     {
     }
 
@@ -173,15 +173,15 @@ public:
         }
     }
 
-    QVHistoryStore* store;
+    std::shared_ptr<QVHistoryStore> store;
     QVDateRange dateRange;
     int snapshotInterval;
     QVBucketKeyFormatter formatter;
     QHash<QString, QDateTime> keyDict;
 };
 
-QVSnapshotCalculator::QVSnapshotCalculator(QVHistoryStore* store)
-    : m_store(store ? store : &QVHistoryStore::sharedStore()),
+QVSnapshotCalculator::QVSnapshotCalculator(std::shared_ptr<QVHistoryStore> store)
+    : m_store(store ? std::move(store) : QVHistoryStore::sharedStore()),
       m_state(std::make_unique<Calculation>(m_store, QVDateRange(), Hour)),
       m_alive(std::make_shared<bool>(true))
 {

@@ -31,9 +31,9 @@ public:
     using Completion = std::function<void(const QList<QVChartItem>& items)>;
     using SecondsByKey = QHash<QString, double>;
 
-    // Reads `store`, or the application's shared store when none is given. The store must outlive
-    // every request.
-    explicit QVSnapshotCalculator(QVHistoryStore* store = nullptr);
+    // Reads `store`, or the application's shared store when none is given. Every request keeps the
+    // store alive until it has read it.
+    explicit QVSnapshotCalculator(std::shared_ptr<QVHistoryStore> store = nullptr);
     ~QVSnapshotCalculator();
     QVSnapshotCalculator(const QVSnapshotCalculator&) = delete;
     QVSnapshotCalculator& operator=(const QVSnapshotCalculator&) = delete;
@@ -75,7 +75,7 @@ public:
     class Calculation;
 
 private:
-    QVHistoryStore* m_store;
+    std::shared_ptr<QVHistoryStore> m_store;
     std::unique_ptr<Calculation> m_state;
     std::shared_ptr<bool> m_alive;
 };
