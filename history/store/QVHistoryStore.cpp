@@ -14,6 +14,10 @@
 
 #include <sqlite3.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cmath>
 #include <limits>
 #include <algorithm>
@@ -347,6 +351,12 @@ bool QVHistoryStore::openFile(const QString& path)
     if (!prepareWriter(db, m_statements, &error))
         return refuse(error);
     m_writer = db;
+    // The check and a migration read the whole file once; what they needed goes back to the system
+    // rather than staying with a process that then idles for days.
+    sqlite3_db_release_memory(db);
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     return true;
 }
 
@@ -504,7 +514,7 @@ void QVHistoryStore::saveInBackground(WorkBlock work, SaveCompletion completion)
         if (work)
             work(context);
         Job job;
-        job.rows = context.insertedObjects();
+        job.rows = context.takeInsertedObjects();
         job.skipDuplicates = true;
         job.completion = completion ? completion : [](const QVSaveResult&) {};
         if (!enqueue(std::move(job)) && completion) {

@@ -287,7 +287,7 @@ TEST(QVSnapshotCalculator, requestsRunOnTheirOwnWorkersAndCompleteOnTheMainThrea
     // A calculator that is gone by the time its request finishes calls nothing.
     bool called = false;
     {
-        QVSnapshotCalculator shortLived(&db.store);
+        QVSnapshotCalculator shortLived(db.shared());
         shortLived.calculateWithDateRange(day, QVSnapshotCalculator::Hour, [&](const QList<QVChartItem>&) { called = true; });
     }
     timer.restart();
