@@ -53,7 +53,7 @@ public:
     std::shared_ptr<QVHistoryStore> shared() const { return m_shared; }
 
 private:
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir;   // made before the store and removed after it
     std::shared_ptr<QVHistoryStore> m_shared = std::make_shared<QVHistoryStore>();
 
 public:
