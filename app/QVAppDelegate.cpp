@@ -78,7 +78,7 @@ void QVAppDelegate::applicationDidFinishLaunching()
 void QVAppDelegate::setupCoreData()
 {
     // A store that cannot be opened is logged by the store; Voltara runs on without history.
-    QVHistoryStore::sharedStore().open();
+    QVHistoryStore::sharedStore()->open();
 }
 
 void QVAppDelegate::startSnapshotRecorder()
@@ -195,6 +195,10 @@ bool QVAppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
 
 void QVAppDelegate::applicationWillTerminate()
 {
+    // Quit, SIGTERM and SIGINT all come here: what was handed to the store (a queued snapshot, a
+    // running import) is written and the file closed, so only the store file is left. Past the bound
+    // the unfinished transaction is dropped whole and the store is left for the next run.
+    QVHistoryStore::sharedStore()->close(8000);
     if (m_welcomeDidCloseToken) {
         NotificationCenter::defaultCenter().removeObserver(m_welcomeDidCloseToken);
         m_welcomeDidCloseToken = 0;

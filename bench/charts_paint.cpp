@@ -68,9 +68,9 @@ void paintGraph(benchmark::State& state, int bars)
 void hoverMove(benchmark::State& state)
 {
     QTemporaryDir dir;
-    QVHistoryStore store;
-    store.openAtPath(dir.filePath("history.sqlite"));
-    auto view = KZViewController::controller<QVPowerHistoryGraphViewController>(&store);
+    auto store = std::make_shared<QVHistoryStore>();
+    store->openAtPath(dir.filePath("history.sqlite"));
+    auto view = KZViewController::controller<QVPowerHistoryGraphViewController>(store);
     view->setAnimationsEnabled(false);
     view->view()->resize(640, 400);
     view->view()->show();
@@ -91,7 +91,7 @@ void hoverMove(benchmark::State& state)
 
 struct YearStore {
     QTemporaryDir dir;
-    QVHistoryStore store;
+    std::shared_ptr<QVHistoryStore> store = std::make_shared<QVHistoryStore>();
 };
 YearStore* yearStore = nullptr;
 
@@ -99,9 +99,9 @@ YearStore* yearStore = nullptr;
 void fillYear()
 {
     yearStore = new YearStore;
-    yearStore->store.openAtPath(yearStore->dir.filePath("history.sqlite"));
+    yearStore->store->openAtPath(yearStore->dir.filePath("history.sqlite"));
     const double end = double(QDateTime::currentSecsSinceEpoch());
-    yearStore->store.saveInBackground(
+    yearStore->store->saveInBackground(
         [end](QVPrivateContext& context) {
             for (int i = 0; i < 525'600; ++i) {
                 const int p = i % 300;
@@ -123,7 +123,7 @@ void fillYear()
             }
         },
         {});
-    yearStore->store.waitUntilWritten();
+    yearStore->store->waitUntilWritten();
 }
 
 // From the call that opens the window to the year's bars painted.
@@ -134,7 +134,7 @@ void openChartWindowOnYear(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        auto charts = KZWindowController::controller<QVChartWindowController>(&yearStore->store);
+        auto charts = KZWindowController::controller<QVChartWindowController>(yearStore->store);
         charts->showWindow();
         auto power = charts->powerGraphController();
         power->timeControl()->segmentButton(QVPowerHistoryGraphViewController::Year)->click();
@@ -153,7 +153,7 @@ void calculatorYearPage(benchmark::State& state)
 {
     if (!yearStore)
         fillYear();
-    QVSnapshotCalculator calculator(&yearStore->store);
+    QVSnapshotCalculator calculator(yearStore->store);
     calculator.setDateRange(QVDateRange::dateRangeForYearWithOffset(0));
     calculator.setSnapshotInterval(QVSnapshotCalculator::Month);
     for (auto _ : state)

@@ -28,7 +28,8 @@ constexpr int rowCount = 525'600;
 
 struct Fixture {
     QTemporaryDir dir;
-    QVHistoryStore store;
+    std::shared_ptr<QVHistoryStore> shared = std::make_shared<QVHistoryStore>();
+    QVHistoryStore& store = *shared;
     QDateTime now;   // noon on the last day of the year
     QDateTime firstRow;
 };
@@ -196,7 +197,7 @@ void storeVisit(benchmark::State& state)
 
 void powerHistory(benchmark::State& state, QVDateRange (*page)(qint64, const QDateTime&), int unit)
 {
-    QVSnapshotCalculator calculator(&fixture->store);
+    QVSnapshotCalculator calculator(fixture->shared);
     calculator.setDateRange(page(0, fixture->now));
     calculator.setSnapshotInterval(unit);
     qsizetype items = 0;
@@ -207,7 +208,7 @@ void powerHistory(benchmark::State& state, QVDateRange (*page)(qint64, const QDa
 
 void chargeHistoryDay(benchmark::State& state)
 {
-    QVChargeDataCalculator calculator(&fixture->store);
+    QVChargeDataCalculator calculator(fixture->shared);
     calculator.setDateRange(QVDateRange::dateRangeForDayWithOffset(0, fixture->now));
     calculator.setSnapshotInterval(QVSnapshotCalculator::Minute);
     qsizetype items = 0;

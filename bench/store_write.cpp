@@ -1,9 +1,12 @@
 // The history store's writer: snapshots written per second (one transaction per save, as the recorder
 // saves, and one per batch), and the bytes on disk per snapshot for a year of minutes (525,600 rows).
+#include "history/import/QVImportService.h"
 #include "history/store/QVHistoryStore.h"
+#include "support/LaptopYear.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -60,24 +63,38 @@ void BM_SaveBackToBack(benchmark::State& state)
 }
 BENCHMARK(BM_SaveBackToBack)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// A year of minutes written through the store, then the file's size once the store is closed.
+// A laptop's year of minutes (525,600 rows: discharge, charge, nights full) written as a
+// first-generation store, imported through the import service, and both files' bytes per snapshot
+// once each is closed (only the store file is left: its log is checkpointed and removed).
 void BM_YearOfMinutesOnDisk(benchmark::State& state)
 {
     constexpr int rows = 525'600;
+    const double start = 1.7e9;
     for (auto _ : state) {
+        state.PauseTiming();
         QTemporaryDir dir;
+        const QString oldStore = dir.filePath("old/Voltara.sqlite");
+        const double firstGenerationBytes = double(writeFirstGenerationLaptopYear(oldStore, start, rows));
+        state.ResumeTiming();
         const QString path = dir.filePath("Voltara.sqlite");
+        std::int64_t imported = 0;
         {
             QVHistoryStore store;
             store.openAtPath(path);
-            for (int i = 0; i < rows; ++i)
-                store.saveSnapshot(snapshotAt(1.7e9 + 60.0 * i, i));
-            store.waitUntilWritten();
+            QEventLoop loop;
+            QVImportService::importFile(oldStore, store, nullptr, [&](const QVImportResult& result) {
+                imported = result.imported;
+                loop.quit();
+            });
+            loop.exec();
         }
+        if (imported != rows || QFileInfo::exists(path + "-wal"))
+            state.SkipWithError("the import did not store every row, or left its log behind");
         const double bytes = static_cast<double>(QFileInfo(path).size());
         state.counters["bytes"] = bytes;
         state.counters["bytes/snapshot"] = bytes / rows;
-        state.counters["snapshots/s"] = benchmark::Counter(rows, benchmark::Counter::kIsRate);
+        state.counters["firstGeneration bytes/snapshot"] = firstGenerationBytes / rows;
+        state.counters["x firstGeneration"] = bytes / firstGenerationBytes;
     }
 }
 BENCHMARK(BM_YearOfMinutesOnDisk)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

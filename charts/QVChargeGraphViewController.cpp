@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-QVChargeGraphViewController::QVChargeGraphViewController(QVHistoryStore* store, QObject* parent)
+QVChargeGraphViewController::QVChargeGraphViewController(std::shared_ptr<QVHistoryStore> store, QObject* parent)
     : QVGraphViewController(store, parent)
 {
 }

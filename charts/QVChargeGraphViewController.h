@@ -26,7 +26,7 @@ class QVChargeGraphViewController : public QVGraphViewController,
                                     public KZStackedBarGraphDelegate {
     Q_OBJECT
 public:
-    explicit QVChargeGraphViewController(QVHistoryStore* store = nullptr, QObject* parent = nullptr);
+    explicit QVChargeGraphViewController(std::shared_ptr<QVHistoryStore> store = nullptr, QObject* parent = nullptr);
     ~QVChargeGraphViewController() override;
 
     QString windowTitle() const override { return QStringLiteral("Charge History"); }

@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-QVChartWindowController::QVChartWindowController(QVHistoryStore* store, QObject* parent)
+QVChartWindowController::QVChartWindowController(std::shared_ptr<QVHistoryStore> store, QObject* parent)
     : KZWindowController(parent)
     , m_store(store)
 {

@@ -27,7 +27,7 @@ class QVCycleGraphViewController;
 class QVChartWindowController : public KZWindowController {
     Q_OBJECT
 public:
-    explicit QVChartWindowController(QVHistoryStore* store = nullptr, QObject* parent = nullptr);
+    explicit QVChartWindowController(std::shared_ptr<QVHistoryStore> store = nullptr, QObject* parent = nullptr);
     ~QVChartWindowController() override;
 
     // The switch's action: shows the view of the selected segment (nothing when it already shows).
@@ -52,7 +52,7 @@ protected:
 private:
     void setWindowTitle(const QString& title);
 
-    QVHistoryStore* m_store;
+    std::shared_ptr<QVHistoryStore> m_store;
     QPointer<KZSegmentedControl> m_graphControl;
     QPointer<QLabel> m_titleLabel;
     QPointer<QWidget> m_container;

@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-QVCycleGraphViewController::QVCycleGraphViewController(QVHistoryStore* store, QObject* parent)
+QVCycleGraphViewController::QVCycleGraphViewController(std::shared_ptr<QVHistoryStore> store, QObject* parent)
     : QVGraphViewController(store, parent)
 {
 }

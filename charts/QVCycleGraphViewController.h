@@ -20,7 +20,7 @@ class QVCycleGraphViewController : public QVGraphViewController,
                                    public KZLineGraphDelegate {
     Q_OBJECT
 public:
-    explicit QVCycleGraphViewController(QVHistoryStore* store = nullptr, QObject* parent = nullptr);
+    explicit QVCycleGraphViewController(std::shared_ptr<QVHistoryStore> store = nullptr, QObject* parent = nullptr);
     ~QVCycleGraphViewController() override;
 
     QString windowTitle() const override { return QStringLiteral("Health History"); }

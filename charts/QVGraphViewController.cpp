@@ -3,15 +3,15 @@
 #include "history/store/QVHistoryStore.h"
 #include "platform/log/Log.h"
 
-QVGraphViewController::QVGraphViewController(QVHistoryStore* store, QObject* parent)
+QVGraphViewController::QVGraphViewController(std::shared_ptr<QVHistoryStore> store, QObject* parent)
     : KZViewController(parent)
     , m_store(store)
 {
 }
 
-QVHistoryStore* QVGraphViewController::store() const
+std::shared_ptr<QVHistoryStore> QVGraphViewController::store() const
 {
-    return m_store ? m_store : &QVHistoryStore::sharedStore();
+    return m_store ? m_store : QVHistoryStore::sharedStore();
 }
 
 void QVGraphViewController::refresh(QObject* sender)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class QVHistoryStore;
 
 // The common base of the history views of the chart window. A view that has been switched away
@@ -12,7 +14,7 @@ class QVGraphViewController : public KZViewController {
     Q_OBJECT
 public:
     // The views read `store` (the application's shared store when none is given).
-    explicit QVGraphViewController(QVHistoryStore* store = nullptr, QObject* parent = nullptr);
+    explicit QVGraphViewController(std::shared_ptr<QVHistoryStore> store = nullptr, QObject* parent = nullptr);
 
     // The chart window's title while this view shows; empty here.
     virtual QString windowTitle() const { return {}; }
@@ -31,13 +33,13 @@ public:
     void kz_viewWillAppear() override;
     void kz_viewWillDisappear() override;
 
-    QVHistoryStore* store() const;
+    std::shared_ptr<QVHistoryStore> store() const;
 
 signals:
     // The data of a reload has arrived and is shown.
     void resultsDidLoad();
 
 private:
-    QVHistoryStore* m_store;
+    std::shared_ptr<QVHistoryStore> m_store;
     bool m_needsReload = false;
 };

@@ -59,7 +59,7 @@ QLabel* legendSwatch(const QColor& color, QWidget* parent)
 
 } // namespace
 
-QVPowerHistoryGraphViewController::QVPowerHistoryGraphViewController(QVHistoryStore* store, QObject* parent)
+QVPowerHistoryGraphViewController::QVPowerHistoryGraphViewController(std::shared_ptr<QVHistoryStore> store, QObject* parent)
     : QVGraphViewController(store, parent)
 {
 }

@@ -32,7 +32,7 @@ class QVPowerHistoryGraphViewController : public QVGraphViewController,
 public:
     enum Segment { Day = 0, Week = 1, Month = 2, Year = 3 };
 
-    explicit QVPowerHistoryGraphViewController(QVHistoryStore* store = nullptr, QObject* parent = nullptr);
+    explicit QVPowerHistoryGraphViewController(std::shared_ptr<QVHistoryStore> store = nullptr, QObject* parent = nullptr);
     ~QVPowerHistoryGraphViewController() override;
 
     QString windowTitle() const override { return QStringLiteral("Power History"); }

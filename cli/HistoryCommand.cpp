@@ -2,6 +2,7 @@
 
 #include "history/calculators/QVChartItem.h"
 #include "cli/CommonOptions.h"
+#include "cli/DeferredTermination.h"
 #include "cli/HistoryPicture.h"
 #include "history/calendar/KZDateFormatter.h"
 #include "history/calculators/QVChargeDataCalculator.h"
@@ -137,6 +138,14 @@ void printHealth(const std::vector<QVCycleAverage>& rows, Format format)
     }
 }
 
+// A read of the store that failed: no rows are printed, the reason goes to standard error.
+int readFailed(QVHistoryStore& store, const QString& error)
+{
+    fail(QStringLiteral("the history in %1 could not be read: %2").arg(store.path(), error));
+    store.close();
+    return 1;
+}
+
 } // namespace
 
 int runHistoryCommand(const QStringList& arguments)
@@ -229,9 +238,11 @@ int runHistoryCommand(const QStringList& arguments)
 
     applyCommonOptions(parser);
     const QString path = storePath();
-    QVHistoryStore store;
+    // The store is read where it is and closed before the process ends, also on a signal.
+    const DeferredTermination deferred;
+    const auto store = std::make_shared<QVHistoryStore>();
     QString error;
-    if (!store.openReadOnlyAtPath(path, &error)) {
+    if (!store->openReadOnlyAtPath(path, &error)) {
         fail(QFileInfo::exists(path) ? QStringLiteral("cannot read %1: %2").arg(path, error)
                                      : QStringLiteral("no history store at %1").arg(path));
         return 1;
@@ -242,14 +253,20 @@ int runHistoryCommand(const QStringList& arguments)
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (kind == "health") {
-        printHealth(store.averageMaxChargeByCycles(), format);
+        const std::vector<QVCycleAverage> averages = store->averageMaxChargeByCycles(&error);
+        if (!error.isEmpty())
+            return readFailed(*store, error);
+        printHealth(averages, format);
     } else if (kind == "charge") {
-        QVChargeDataCalculator calculator(&store);
+        QVChargeDataCalculator calculator(store);
         calculator.setDateRange(QVDateRange::dateRangeForDayWithOffset(page, now));
         calculator.setSnapshotInterval(QVSnapshotCalculator::Minute);
-        printItems(calculator.calculateData(), format, true);
+        const QList<QVChartItem> items = calculator.calculateData();
+        if (!calculator.lastError().isEmpty())
+            return readFailed(*store, calculator.lastError());
+        printItems(items, format, true);
     } else {
-        QVSnapshotCalculator calculator(&store);
+        QVSnapshotCalculator calculator(store);
         if (range == "day") {
             calculator.setDateRange(QVDateRange::dateRangeForDayWithOffset(page, now));
             calculator.setSnapshotInterval(QVSnapshotCalculator::Hour);
@@ -263,7 +280,11 @@ int runHistoryCommand(const QStringList& arguments)
             calculator.setDateRange(QVDateRange::dateRangeForYearWithOffset(page, now));
             calculator.setSnapshotInterval(QVSnapshotCalculator::Month);
         }
-        printItems(calculator.calculateData(), format, false);
+        const QList<QVChartItem> items = calculator.calculateData();
+        if (!calculator.lastError().isEmpty())
+            return readFailed(*store, calculator.lastError());
+        printItems(items, format, false);
     }
+    store->close();
     return 0;
 }

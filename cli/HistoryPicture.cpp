@@ -44,13 +44,13 @@ bool parsePictureSize(const QString& text, QSize* size)
     return true;
 }
 
-int writeHistoryPicture(QVHistoryStore& store, const QString& kind, const QString& range, qint64 page,
+int writeHistoryPicture(const std::shared_ptr<QVHistoryStore>& store, const QString& kind, const QString& range, qint64 page,
                         const QString& path, const QSize& size)
 {
     // Made without loading, so the first calculation is already the wanted page.
     std::shared_ptr<QVGraphViewController> controller;
     if (kind == QLatin1String("power")) {
-        auto power = std::make_shared<QVPowerHistoryGraphViewController>(&store);
+        auto power = std::make_shared<QVPowerHistoryGraphViewController>(store);
         const int segment = range == QLatin1String("week")    ? QVPowerHistoryGraphViewController::Week
                             : range == QLatin1String("month") ? QVPowerHistoryGraphViewController::Month
                             : range == QLatin1String("year")  ? QVPowerHistoryGraphViewController::Year
@@ -59,11 +59,11 @@ int writeHistoryPicture(QVHistoryStore& store, const QString& kind, const QStrin
         power->setPage(page);
         controller = power;
     } else if (kind == QLatin1String("charge")) {
-        auto charge = std::make_shared<QVChargeGraphViewController>(&store);
+        auto charge = std::make_shared<QVChargeGraphViewController>(store);
         charge->setPage(page);
         controller = charge;
     } else {
-        controller = std::make_shared<QVCycleGraphViewController>(&store);
+        controller = std::make_shared<QVCycleGraphViewController>(store);
     }
     controller->setAnimationsEnabled(false);
 

@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 
 #include "cli/CommonOptions.h"
+#include "cli/DeferredTermination.h"
 #include "history/import/QVImportService.h"
 #include "history/store/QVHistoryStore.h"
 #include "platform/log/Log.h"
@@ -99,21 +100,25 @@ int runImportCommand(const QStringList& arguments)
     const QString foundItemString = QVImportService::formattedNumber(found);
     printLine(stdout, QStringLiteral("Found %1 snapshots").arg(foundItemString));
 
-    QVHistoryStore& store = QVHistoryStore::sharedStore();
-    if (!store.open()) {
-        printLine(stderr, QStringLiteral("voltara import: the history store %1 cannot be used").arg(store.path()));
+    // The import is written whole and the store closed before the process ends, also on a signal
+    // (which takes effect afterwards): only the store file is left.
+    const DeferredTermination deferred;
+    const std::shared_ptr<QVHistoryStore> store = QVHistoryStore::sharedStore();
+    if (!store->open()) {
+        printLine(stderr, QStringLiteral("voltara import: the history store %1 cannot be used").arg(store->path()));
         return 1;
     }
 
     ProgressBar bar(found, foundItemString);
     QVImportResult result;
-    QVImportService::importFile(file, store, [&bar](std::int64_t index) { bar.update(index); },
+    QVImportService::importFile(file, *store, [&bar](std::int64_t index) { bar.update(index); },
                                      [&result, &bar](const QVImportResult& r) {
                                          result = r;
                                          bar.end();
                                          QCoreApplication::exit(0);
                                      });
     QCoreApplication::exec();
+    store->close();
     if (!result.saved || !result.error.isEmpty())
         return importFailed(result.error.isEmpty() ? QStringLiteral("Could not read the old database data.") : result.error);
     printLine(stdout, QStringLiteral("Successfully imported %1 items").arg(foundItemString));

@@ -34,7 +34,7 @@ QVHistoryDataImporter::QVHistoryDataImporter() = default;
 
 QVHistoryStore& QVHistoryDataImporter::store() const
 {
-    return m_store ? *m_store : QVHistoryStore::sharedStore();
+    return m_store ? *m_store : *QVHistoryStore::sharedStore();
 }
 
 bool QVHistoryDataImporter::voltaraInstalled() const

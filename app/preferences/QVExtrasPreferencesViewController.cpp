@@ -47,19 +47,20 @@ QString QVExtrasPreferencesViewController::snapshotCountText(std::int64_t count)
 
 void QVExtrasPreferencesViewController::updateSnapshotCount()
 {
-    QVHistoryStore& store = QVHistoryStore::sharedStore();
-    if (!store.isOpen()) {
+    const std::shared_ptr<QVHistoryStore> store = QVHistoryStore::sharedStore();
+    if (!store->isOpen()) {
         ui->storePathLabel->setText(QStringLiteral("The history store is not open."));
         ui->snapshotCountLabel->setText(QString());
         m_snapshotCount = -1;
         return;
     }
-    ui->storePathLabel->setText(QStringLiteral("The history is kept in %1.").arg(QDir::toNativeSeparators(store.path())));
+    ui->storePathLabel->setText(QStringLiteral("The history is kept in %1.").arg(QDir::toNativeSeparators(store->path())));
     ui->snapshotCountLabel->setText(snapshotCountText(-1));
     m_snapshotCount = -1;
     QPointer<QVExtrasPreferencesViewController> self(this);
-    QThreadPool::globalInstance()->start([self, &store] {
-        const std::int64_t count = store.count();
+    // The task holds the store: it stays alive until the count is read.
+    QThreadPool::globalInstance()->start([self, store] {
+        const std::int64_t count = store->count();
         dispatchToMainThread([self, count] {
             if (!self)
                 return;

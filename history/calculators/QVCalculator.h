@@ -19,7 +19,7 @@ class QVHistoryStore;
 // What the history calculators share: the store they read, the state of the synchronous calculation
 // (range, unit, key map), and their serial queue. Each calculator adds only its own calculation,
 // the class `Calculation`, which offers:
-//   Calculation(QVHistoryStore* store, const QVDateRange& range, int unit)
+//   Calculation(std::shared_ptr<QVHistoryStore> store, const QVDateRange& range, int unit)
 //   QList<QVChartItem> calculateData()   (sets `error` when the store could not be read)
 //   void setUnit(int unit)
 //   members dateRange, snapshotInterval, keyDict, error
@@ -60,11 +60,12 @@ public:
     QHash<QString, QDateTime> keyDict() const;
 
 protected:
-    // Reads `store`, or the application's shared store when none is given.
-    QVCalculator(QVHistoryStore* store, const QString& queueName, int unit);
+    // Reads `store`, or the application's shared store when none is given. Every request keeps the
+    // store alive until it has read it.
+    QVCalculator(std::shared_ptr<QVHistoryStore> store, const QString& queueName, int unit);
     ~QVCalculator();
 
-    QVHistoryStore* m_store;
+    std::shared_ptr<QVHistoryStore> m_store;
     std::unique_ptr<Calculation> m_state;
 
 private:

@@ -10,8 +10,8 @@ template <class Calculation>
 std::atomic<int> QVCalculator<Calculation>::s_inFlight{0};
 
 template <class Calculation>
-QVCalculator<Calculation>::QVCalculator(QVHistoryStore* store, const QString& queueName, int unit)
-    : m_store(store ? store : &QVHistoryStore::sharedStore()),
+QVCalculator<Calculation>::QVCalculator(std::shared_ptr<QVHistoryStore> store, const QString& queueName, int unit)
+    : m_store(store ? std::move(store) : QVHistoryStore::sharedStore()),
       m_state(std::make_unique<Calculation>(m_store, QVDateRange(), unit)),
       m_queue(queueName, s_inFlight)
 {

@@ -17,8 +17,8 @@ class QVChargeDataCalculation
 public:
     static constexpr float noData = QVChargeDataCalculator::noData;
 
-    QVChargeDataCalculation(QVHistoryStore* store, const QVDateRange& range, int unit)
-        : store(store), dateRange(range), snapshotInterval(unit)
+    QVChargeDataCalculation(std::shared_ptr<QVHistoryStore> store, const QVDateRange& range, int unit)
+        : store(std::move(store)), dateRange(range), snapshotInterval(unit)
     {
     }
 
@@ -28,9 +28,15 @@ public:
         error.clear();
         QHash<QString, float> levels;
 
+        QString readError;
         const std::vector<double> rows =
-            store ? store->fetchValues(QVChargeDataCalculator::predicateWithDateRange(dateRange), {QStringLiteral("date"), QStringLiteral("chargeLevel")})
+            store ? store->fetchValues(QVChargeDataCalculator::predicateWithDateRange(dateRange),
+                                       {QStringLiteral("date"), QStringLiteral("chargeLevel")}, &readError)
                   : std::vector<double>();
+        if (!readError.isEmpty()) {   // a failed read shows no data, not an empty day
+            error = QStringLiteral("The history could not be read: %1").arg(readError);
+            return {};
+        }
         const size_t count = rows.size() / 2;
         auto dateOf = [&](size_t i) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(rows[2 * i] * 1000.0)), Qt::UTC); };
 
@@ -101,7 +107,7 @@ public:
 
     void setUnit(int unit) { snapshotInterval = unit; }
 
-    QVHistoryStore* store;
+    std::shared_ptr<QVHistoryStore> store;
     QVDateRange dateRange;
     int snapshotInterval;
     QVBucketKeyFormatter formatter{QVChargeDataCalculator::keyPatternForInterval(QVSnapshotCalculator::Hour)};
@@ -111,8 +117,8 @@ public:
 
 template class QVCalculator<QVChargeDataCalculation>;
 
-QVChargeDataCalculator::QVChargeDataCalculator(QVHistoryStore* store)
-    : QVCalculator(store, QStringLiteral("com.orlent.graphcalc2"), QVSnapshotCalculator::Minute)
+QVChargeDataCalculator::QVChargeDataCalculator(std::shared_ptr<QVHistoryStore> store)
+    : QVCalculator(std::move(store), QStringLiteral("com.orlent.graphcalc2"), QVSnapshotCalculator::Minute)
 {
 }
 

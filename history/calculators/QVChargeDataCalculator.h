@@ -29,7 +29,7 @@ public:
     static constexpr float noData = -1.0f;
 
     // Reads `store`, or the application's shared store when none is given.
-    explicit QVChargeDataCalculator(QVHistoryStore* store = nullptr);
+    explicit QVChargeDataCalculator(std::shared_ptr<QVHistoryStore> store = nullptr);
     ~QVChargeDataCalculator();
 
     // The bucket key of `date` for a unit code; records `date` as the bucket's date when the key has

@@ -30,8 +30,8 @@ public:
                          Day = QVSnapshotCalculator::Day, Week = QVSnapshotCalculator::Week,
                          Month = QVSnapshotCalculator::Month, Year = QVSnapshotCalculator::Year;
 
-    QVSnapshotCalculation(QVHistoryStore* store, const QVDateRange& range, int unit)
-        : store(store), dateRange(range), snapshotInterval(unit), formatter(QVSnapshotCalculator::keyPatternForInterval(unit))
+    QVSnapshotCalculation(std::shared_ptr<QVHistoryStore> store, const QVDateRange& range, int unit)
+        : store(std::move(store)), dateRange(range), snapshotInterval(unit), formatter(QVSnapshotCalculator::keyPatternForInterval(unit))
     {
     }
 
@@ -87,6 +87,7 @@ public:
         if (!store)
             return;
         // The rows are visited as they are read: no list of all their values is built.
+        QString readError;
         const bool ok = store->visitValues(QVSnapshotCalculator::predicateWithDateRange(dateRange),
                            {QStringLiteral("date"), QStringLiteral("isConnectedToPowerSource"),
                             QStringLiteral("isCharging"), QStringLiteral("chargeLevel"), QStringLiteral("isFullyCharged")},
@@ -102,9 +103,9 @@ public:
                                    charging.push_back(date);
                                if ((level == 100 || full == 1) && connected == 1)
                                    fullyCharged.push_back(date);
-                           });
+                           }, &readError);
         if (!ok) {   // a failed read shows no data, not part of it
-            error = QStringLiteral("The history could not be read.");
+            error = QStringLiteral("The history could not be read: %1").arg(readError);
             battery.clear();
             charging.clear();
             fullyCharged.clear();
@@ -178,7 +179,7 @@ public:
         }
     }
 
-    QVHistoryStore* store;
+    std::shared_ptr<QVHistoryStore> store;
     QVDateRange dateRange;
     int snapshotInterval;
     QVBucketKeyFormatter formatter;
@@ -188,8 +189,8 @@ public:
 
 template class QVCalculator<QVSnapshotCalculation>;
 
-QVSnapshotCalculator::QVSnapshotCalculator(QVHistoryStore* store)
-    : QVCalculator(store, QStringLiteral("com.orlent.graphcalc"), Hour)
+QVSnapshotCalculator::QVSnapshotCalculator(std::shared_ptr<QVHistoryStore> store)
+    : QVCalculator(std::move(store), QStringLiteral("com.orlent.graphcalc"), Hour)
 {
 }
 

@@ -32,7 +32,7 @@ public:
     using SecondsByKey = QHash<QString, double>;
 
     // Reads `store`, or the application's shared store when none is given.
-    explicit QVSnapshotCalculator(QVHistoryStore* store = nullptr);
+    explicit QVSnapshotCalculator(std::shared_ptr<QVHistoryStore> store = nullptr);
     ~QVSnapshotCalculator();
 
     SecondsByKey batteryData();

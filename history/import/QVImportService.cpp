@@ -33,7 +33,10 @@ std::optional<std::int64_t> QVImportService::countItemsInStore(const QString& fi
     const std::unique_ptr<QVReadOnlyStore> oldStore = QVReadOnlyStore::openStore(file, error);
     if (!oldStore)
         return std::nullopt;
-    return oldStore->count();
+    const std::int64_t count = oldStore->count(error);
+    if (count < 0)
+        return std::nullopt;
+    return count;
 }
 
 bool QVImportService::oldObjectIsOkay(const QVSnapshot& oldObject)
@@ -98,7 +101,9 @@ QVImportResult QVImportService::importRows(const QString& file, const ProgressBl
     const std::unique_ptr<QVReadOnlyStore> oldStore = QVReadOnlyStore::openStore(file, &result.error);
     if (!oldStore)
         return result;
-    const std::vector<QVSnapshot> rows = oldStore->fetchAll();
+    const std::vector<QVSnapshot> rows = oldStore->fetchAll(&result.error);
+    if (!result.error.isEmpty())
+        return result;
     result.found = static_cast<std::int64_t>(rows.size());
     // Every row's index goes to the progress block on the main thread, in order. The indices travel
     // in small batches: one wake-up of the main thread per row would cost more than the import.

@@ -21,7 +21,7 @@ QVSnapshotRecorder::QVSnapshotRecorder()
 
 QVHistoryStore& QVSnapshotRecorder::store() const
 {
-    return m_store ? *m_store : QVHistoryStore::sharedStore();
+    return m_store ? *m_store : *QVHistoryStore::sharedStore();
 }
 
 void QVSnapshotRecorder::addSleepWakeNotificationObservers()

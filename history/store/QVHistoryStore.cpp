@@ -14,15 +14,22 @@
 
 #include <sqlite3.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cmath>
 #include <limits>
+#include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 using namespace QVStoreSchema;
 
 namespace {
 
-constexpr int busyTimeoutMs = 10000;
+constexpr int readBusyTimeoutMs = 10000;
 
 void runOnMainThread(std::function<void()> block)
 {
@@ -39,8 +46,20 @@ quint32 headerField(const QByteArray& header, int offset)
     return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
 }
 
+// True when `path`-journal is the rollback journal of a transaction that began on an empty file:
+// rolling it back leaves nothing, so the file is only an uncommitted creation.
+bool isUncommittedCreation(const QString& path)
+{
+    QFile journal(path + "-journal");
+    if (!journal.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = journal.read(28);
+    static const QByteArray magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    return header.size() == 28 && header.startsWith(magic) && headerField(header, 16) == 0;
+}
+
 // Looks at the file's header without SQLite, so that a file of another kind is never opened for
-// writing. Empty `reason` = the file may be ours (or is empty / missing).
+// writing. Empty `reason` = the file may be ours (or is empty / missing / an uncommitted creation).
 QString inspectHeader(const QString& path)
 {
     QFile file(path);
@@ -49,16 +68,19 @@ QString inspectHeader(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot be read (%1)").arg(file.errorString());
     const QByteArray header = file.read(100);
+    QString reason;
     if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
-        return QStringLiteral("not a Voltara history store (not a SQLite database)");
-    if (headerField(header, 68) != static_cast<quint32>(QVHistoryStore::applicationID))
-        return QStringLiteral("not a Voltara history store");
-    if (headerField(header, 60) > static_cast<quint32>(QVHistoryStore::schemaVersion))
+        reason = QStringLiteral("not a Voltara history store (not a SQLite database)");
+    else if (headerField(header, 68) != static_cast<quint32>(QVHistoryStore::applicationID))
+        reason = QStringLiteral("not a Voltara history store");
+    else if (headerField(header, 60) > static_cast<quint32>(QVHistoryStore::schemaVersion))
         return QStringLiteral("written by a newer version of Voltara (store version %1)").arg(headerField(header, 60));
-    return {};
+    if (!reason.isEmpty() && isUncommittedCreation(path))
+        return {};
+    return reason;
 }
 
-sqlite3* openConnection(const QString& path, int flags, QString* error)
+sqlite3* openConnection(const QString& path, int flags, int busyTimeoutMs, QString* error)
 {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -70,6 +92,13 @@ sqlite3* openConnection(const QString& path, int flags, QString* error)
     }
     sqlite3_busy_timeout(db, busyTimeoutMs);
     return db;
+}
+
+// Errors after which the same write can succeed once another connection lets go of the file.
+bool isBusy(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_PROTOCOL;
 }
 
 // The default file system of SQLite, except that it never creates or deletes a database, log or
@@ -120,31 +149,68 @@ QByteArray readOnlyUri(const QString& path, bool readOnlySharedMemory)
 
 } // namespace
 
-QVHistoryStore& QVHistoryStore::sharedStore()
+std::shared_ptr<QVHistoryStore> QVHistoryStore::sharedStore()
 {
-    static QVHistoryStore* store = new QVHistoryStore;   // lives until the process ends
-    return *store;
+    // Made once (thread-safe) and closed with the other statics when the process exits: what is left
+    // is written and the file closed. A store still writing after the bound (a file held by another
+    // process) is left to the end of the process, so its threads never see freed memory; its
+    // unfinished transaction never reaches the file.
+    struct Holder {
+        std::shared_ptr<QVHistoryStore> store = std::make_shared<QVHistoryStore>();
+        ~Holder()
+        {
+            if (!store->close(8000))
+                new std::shared_ptr<QVHistoryStore>(std::move(store));   // deliberately never freed
+        }
+    };
+    static Holder holder;
+    return holder.store;
 }
 
 QVHistoryStore::QVHistoryStore() = default;
 
 QVHistoryStore::~QVHistoryStore()
 {
+    close();
+}
+
+bool QVHistoryStore::close(int timeoutMs)
+{
     {
         std::unique_lock lock(m_mutex);
-        m_written.wait(lock, [this] { return m_backgroundSaves == 0; });
+        if (m_closed)
+            return true;
+        const auto written = [this] { return m_backgroundSaves == 0 && m_done >= m_handedOver; };
+        if (timeoutMs < 0) {
+            m_written.wait(lock, written);
+        } else if (!m_written.wait_for(lock, std::chrono::milliseconds(timeoutMs), written)) {
+            QVLog(QStringLiteral("The history store %1 is still writing; it stays open").arg(m_path));
+            return false;
+        }
         m_stopping = true;
     }
     m_queueChanged.notify_all();
     if (m_writerThread.joinable())
         m_writerThread.join();
-    // The readers go first, so that the writer is the last connection and checkpoints the log.
+    closeConnections();
+    return true;
+}
+
+void QVHistoryStore::closeConnections()
+{
+    std::unique_lock lock(m_readerMutex);
+    m_closed = true;
+    m_readersBack.wait(lock, [this] { return m_readersOut == 0; });
+    // The readers go first, so that the writer is the last connection: it checkpoints the log and
+    // removes it and the shared-memory file.
     for (sqlite3* reader : m_readers)
         sqlite3_close_v2(reader);
-    sqlite3_finalize(m_insert);
-    sqlite3_finalize(m_findDate);
+    m_readers.clear();
+    QVStoreSchema::finalizeWriter(m_statements);
     if (m_writer)
         sqlite3_close_v2(m_writer);
+    m_writer = nullptr;
+    m_open = false;
 }
 
 QString QVHistoryStore::defaultStorePath()
@@ -199,9 +265,9 @@ bool QVHistoryStore::openFile(const QString& path)
         return fail(QStringLiteral("its folder cannot be created"));
 
     const bool existed = QFileInfo::exists(path);
-    const bool isNew = !existed || QFileInfo(path).size() == 0;
     QString error;
-    sqlite3* db = openConnection(path, SQLITE_OPEN_READWRITE | (isNew ? SQLITE_OPEN_CREATE : 0), &error);
+    sqlite3* db = openConnection(path, SQLITE_OPEN_READWRITE | (existed ? 0 : SQLITE_OPEN_CREATE), m_busyTimeoutMs,
+                                 &error);
     if (!db)
         return fail(error);
     // Until the file has proved to be a sound store of ours, closing must not write to it.
@@ -222,7 +288,12 @@ bool QVHistoryStore::openFile(const QString& path)
     if (sqlite3_db_readonly(db, "main") == 1)
         return refuse(QStringLiteral("the file cannot be written"));
 
-    if (isNew) {
+    // The first read rolls back what a killed process left uncommitted. A file that holds nothing
+    // then (empty, or only an unfinished creation) is a new store.
+    const long long pages = queryInt(db, "PRAGMA page_count", -1);
+    if (pages < 0)
+        return refuse(lastError(db));
+    if (pages == 0) {
         // The layout and the identifying header fields go straight into the file (not into a
         // write-ahead log), so that even a store killed right after its creation is recognised.
         if (!exec(db, "BEGIN IMMEDIATE", &error))
@@ -266,26 +337,26 @@ bool QVHistoryStore::openFile(const QString& path)
                 exec(db, "ROLLBACK");
                 return refuse(QStringLiteral("the store cannot be migrated (%1)").arg(error));
             }
+            // The old table's pages go back to the file system.
+            exec(db, "VACUUM");
         }
     }
 
     if (!exec(db, "PRAGMA journal_mode = WAL", &error) || !exec(db, "PRAGMA synchronous = NORMAL", &error))
         return refuse(error);
+    // The writer appends one small row a minute: a small page cache serves it.
+    exec(db, "PRAGMA cache_size = -256");
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
-    const QByteArray insert = QStringLiteral("INSERT INTO QVSnapshot (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)")
-                                  .arg(columnList())
-                                  .toUtf8();
-    if (sqlite3_prepare_v3(db, insert.constData(), -1, SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr) != SQLITE_OK
-        || sqlite3_prepare_v3(db, "SELECT 1 FROM QVSnapshot WHERE date = ? LIMIT 1", -1, SQLITE_PREPARE_PERSISTENT,
-                              &m_findDate, nullptr) != SQLITE_OK) {
-        error = lastError(db);
-        sqlite3_finalize(m_insert);
-        sqlite3_finalize(m_findDate);
-        m_insert = m_findDate = nullptr;
+    if (!prepareWriter(db, m_statements, &error))
         return refuse(error);
-    }
     m_writer = db;
+    // The check and a migration read the whole file once; what they needed goes back to the system
+    // rather than staying with a process that then idles for days.
+    sqlite3_db_release_memory(db);
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     return true;
 }
 
@@ -310,24 +381,42 @@ bool QVHistoryStore::openReadOnlyAtPath(const QString& path, QString* error)
         reason = QStringLiteral("not a Voltara history store (empty file)");
     else
         reason = inspectHeader(path);
-    // In place first. SQLite cannot read a write-ahead-logged store without its -wal and -shm
-    // files unless it may create them; then a private copy of the store and its log is read.
-    if (reason.isEmpty() && !openForReading(path, true, &reason) && reason.isEmpty())
-        openForReading(path, false, &reason);
+    // Always where it is, unless SQLite can neither read it there nor make the files it needs: then
+    // a private copy of the store and its log. With a writer's shared memory beside the store (the
+    // application running, or killed), that memory is only read, and no file changes at all.
+    // Otherwise the file is opened as usual but for queries only: SQLite makes its -wal and -shm
+    // while it reads and removes them when it closes (folding a log left without its shared memory
+    // into the file: the rows stay as they are).
+    const bool sharedMemory = QFileInfo::exists(path + "-shm");
+    bool opened = false;
+    if (reason.isEmpty() && sharedMemory)
+        opened = openForReading(path, ReadMode::SharedMemoryOnly, &reason);
+    if (!opened && reason.isEmpty())
+        opened = openForReading(path, ReadMode::InPlace, &reason);
+    if (!opened && reason.isEmpty())
+        openForReading(path, ReadMode::Copy, &reason);
     m_open = reason.isEmpty();
     if (!m_open && error)
         *error = reason;
     return m_open;
 }
 
-// One attempt of openReadOnlyAtPath. An empty `error` after a failed in-place attempt means: try a copy.
-bool QVHistoryStore::openForReading(const QString& path, bool inPlace, QString* error)
+// One attempt of openReadOnlyAtPath. An empty `error` after a failed attempt means: try the next way.
+bool QVHistoryStore::openForReading(const QString& path, ReadMode mode, QString* error)
 {
     error->clear();
-    if (inPlace) {
+    switch (mode) {
+    case ReadMode::InPlace:
+        m_readerUri = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+        m_readerFlags = SQLITE_OPEN_READWRITE;
+        m_readerVfs = nullptr;
+        break;
+    case ReadMode::SharedMemoryOnly:
         m_readerUri = readOnlyUri(path, true);
+        m_readerFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
         m_readerVfs = noCreateVfs();
-    } else {
+        break;
+    case ReadMode::Copy: {
         m_copyFolder = std::make_unique<QTemporaryDir>();
         const QString copy = m_copyFolder->filePath(QStringLiteral("Voltara.sqlite"));
         if (!m_copyFolder->isValid() || !QFile::copy(path, copy)
@@ -337,7 +426,10 @@ bool QVHistoryStore::openForReading(const QString& path, bool inPlace, QString* 
         }
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
         m_readerUri = readOnlyUri(copy, false);
+        m_readerFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
         m_readerVfs = nullptr;
+        break;
+    }
     }
     sqlite3* db = openReader(error);
     const auto refuse = [&](const QString& why) {
@@ -346,15 +438,19 @@ bool QVHistoryStore::openForReading(const QString& path, bool inPlace, QString* 
         return false;
     };
     if (!db)
-        return false;
+        return mode == ReadMode::Copy ? false : refuse(QString());
     if (queryInt(db, "SELECT count(*) FROM sqlite_master", -1) < 0) {
         const int code = sqlite3_extended_errcode(db);
-        if (inPlace && ((code & 0xff) == SQLITE_CANTOPEN || code == SQLITE_READONLY_CANTINIT))
+        if (mode != ReadMode::Copy
+            && ((code & 0xff) == SQLITE_CANTOPEN || (code & 0xff) == SQLITE_READONLY || (code & 0xff) == SQLITE_PERM))
             return refuse(QString());
         if ((code & 0xff) == SQLITE_NOTADB)
             return refuse(QStringLiteral("not a Voltara history store (not a SQLite database)"));
         return refuse(lastError(db));
     }
+    // A file that SQLite could open only for reading is read through its shared memory, or a copy.
+    if (mode == ReadMode::InPlace && sqlite3_db_readonly(db, "main") == 1)
+        return refuse(QString());
     if (queryInt(db, "PRAGMA application_id") != applicationID)
         return refuse(QStringLiteral("not a Voltara history store"));
     const long long version = queryInt(db, "PRAGMA user_version");
@@ -362,6 +458,9 @@ bool QVHistoryStore::openForReading(const QString& path, bool inPlace, QString* 
         return refuse(QStringLiteral("written by a newer version of Voltara (store version %1)").arg(version));
     if (version < 1 || queryInt(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'QVSnapshot'") != 1)
         return refuse(QStringLiteral("not a Voltara history store (unknown store version %1)").arg(version));
+    m_readingViewFrom = version < schemaVersion ? static_cast<int>(version) : 0;
+    if (!prepareReader(db, error))
+        return refuse(*error);
     m_readers.push_back(db);
     return true;
 }
@@ -381,27 +480,27 @@ void QVHistoryStore::save()
     Job job;
     job.rows.assign(m_mainContext.begin(), m_mainContext.end());
     m_mainContext.clear();
-    if (m_writer)
-        enqueue(std::move(job));
+    enqueue(std::move(job));   // a store that is not open keeps nothing (its open failure was logged)
 }
 
 void QVHistoryStore::saveSnapshot(const QVSnapshot& snapshot)
 {
-    if (!m_writer)
-        return;
     Job job;
     job.rows.push_back(snapshot);
     enqueue(std::move(job));
 }
 
-void QVHistoryStore::enqueue(Job job)
+bool QVHistoryStore::enqueue(Job job)
 {
     {
         std::lock_guard lock(m_mutex);
+        if (!m_writerThread.joinable() || m_stopping)
+            return false;
         job.sequence = ++m_handedOver;
         m_queue.push_back(std::move(job));
     }
     m_queueChanged.notify_one();
+    return true;
 }
 
 void QVHistoryStore::saveInBackground(WorkBlock work, SaveCompletion completion)
@@ -414,13 +513,11 @@ void QVHistoryStore::saveInBackground(WorkBlock work, SaveCompletion completion)
         QVPrivateContext context;
         if (work)
             work(context);
-        if (m_writer) {
-            Job job;
-            job.rows = context.insertedObjects();
-            job.skipDuplicates = true;
-            job.completion = completion ? std::move(completion) : [](const QVSaveResult&) {};
-            enqueue(std::move(job));
-        } else if (completion) {
+        Job job;
+        job.rows = context.takeInsertedObjects();
+        job.skipDuplicates = true;
+        job.completion = completion ? completion : [](const QVSaveResult&) {};
+        if (!enqueue(std::move(job)) && completion) {
             QVSaveResult result;
             result.error = m_readOnly ? QStringLiteral("the history store is open for reading only")
                                       : QStringLiteral("the history store is not open");
@@ -444,7 +541,19 @@ void QVHistoryStore::writerLoop()
             job = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        const QVSaveResult result = write(job);
+        // The job is tried again until it succeeds, in place, so later jobs keep their order: while
+        // another connection holds the file (busy), as long as it takes; after other errors, a few times.
+        QVSaveResult result;
+        for (int attempt = 0, failures = 0;; ++attempt) {
+            bool busy = false;
+            result = write(job, &busy);
+            if (result.ok || (!busy && ++failures > 3))
+                break;
+            if (attempt == 0)
+                QVLog(QStringLiteral("Could not save to the history store %1 yet (%2); trying again")
+                          .arg(m_path, result.error));
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(1000, 50 << std::min(attempt, 5))));
+        }
         if (!result.ok)
             QVLog(QStringLiteral("Could not save to the history store %1: %2").arg(m_path, result.error));
         if (job.completion)
@@ -457,44 +566,28 @@ void QVHistoryStore::writerLoop()
     }
 }
 
-QVSaveResult QVHistoryStore::write(Job& job)
+QVSaveResult QVHistoryStore::write(Job& job, bool* busy)
 {
     QVSaveResult result;
-    if (!exec(m_writer, "BEGIN IMMEDIATE", &result.error))
-        return result;
-    for (const QVSnapshot& row : job.rows) {
-        if (job.skipDuplicates && row.date) {
-            sqlite3_bind_double(m_findDate, 1, *row.date);
-            const int rc = sqlite3_step(m_findDate);
-            sqlite3_reset(m_findDate);
-            if (rc == SQLITE_ROW) {
-                ++result.skippedDuplicates;
-                continue;
-            }
-            if (rc != SQLITE_DONE) {
-                result.error = lastError(m_writer);
-                exec(m_writer, "ROLLBACK");
-                result.inserted = result.skippedDuplicates = 0;
-                return result;
-            }
-        }
-        bind(m_insert, 1, row);
-        const int rc = sqlite3_step(m_insert);
-        sqlite3_reset(m_insert);
-        sqlite3_clear_bindings(m_insert);
-        if (rc != SQLITE_DONE) {
-            result.error = lastError(m_writer);
+    const auto failed = [&] {
+        result.error = lastError(m_writer);
+        *busy = isBusy(sqlite3_extended_errcode(m_writer));
+        if (!sqlite3_get_autocommit(m_writer))
             exec(m_writer, "ROLLBACK");
-            result.inserted = result.skippedDuplicates = 0;
-            return result;
-        }
-        ++result.inserted;
-    }
-    if (!exec(m_writer, "COMMIT", &result.error)) {
-        exec(m_writer, "ROLLBACK");
         result.inserted = result.skippedDuplicates = 0;
         return result;
+    };
+    if (sqlite3_exec(m_writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failed();
+    for (const QVSnapshot& row : job.rows) {
+        switch (insert(m_writer, m_statements, row, job.skipDuplicates)) {
+        case Insertion::Inserted: ++result.inserted; break;
+        case Insertion::Duplicate: ++result.skippedDuplicates; break;
+        case Insertion::Failed: return failed();
+        }
     }
+    if (sqlite3_exec(m_writer, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failed();
     result.ok = true;
     return result;
 }
@@ -513,10 +606,16 @@ void QVHistoryStore::waitUntilWritten() const
 
 // MARK: - Reading
 
-sqlite3* QVHistoryStore::takeReader() const
+sqlite3* QVHistoryStore::takeReader(QString* error) const
 {
-    if (!m_open)
+    const auto fail = [&](const QString& why) -> sqlite3* {
+        QVLog(QStringLiteral("Could not read the history store %1: %2").arg(m_path, why));
+        if (error)
+            *error = why;
         return nullptr;
+    };
+    if (!m_openAttempted || (!m_open && !m_closed))
+        return fail(QStringLiteral("the store is not open"));
     std::uint64_t handedOver;
     {
         std::lock_guard lock(m_mutex);
@@ -525,66 +624,93 @@ sqlite3* QVHistoryStore::takeReader() const
     waitFor(handedOver);
     {
         std::lock_guard lock(m_readerMutex);
+        if (m_closed)
+            return fail(QStringLiteral("the store is closed"));
+        ++m_readersOut;
         if (!m_readers.empty()) {
             sqlite3* db = m_readers.back();
             m_readers.pop_back();
             return db;
         }
     }
-    QString error;
-    sqlite3* db = openReader(&error);
-    if (!db)
-        QVLog(QStringLiteral("Could not read the history store %1: %2").arg(m_path, error));
+    QString why;
+    sqlite3* db = openReader(&why);
+    if (db && !prepareReader(db, &why)) {
+        sqlite3_close_v2(db);
+        db = nullptr;
+    }
+    if (!db) {
+        returnReader(nullptr);
+        return fail(why);
+    }
     return db;
 }
 
 sqlite3* QVHistoryStore::openReader(QString* error) const
 {
-    if (!m_readOnly) {
-        sqlite3* db = openConnection(m_path, SQLITE_OPEN_READWRITE, error);
-        if (db)
-            exec(db, "PRAGMA query_only = 1");
-        return db;
-    }
+    if (!m_readOnly)
+        return openConnection(m_path, SQLITE_OPEN_READWRITE, readBusyTimeoutMs, error);
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(m_readerUri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                        m_readerVfs)
-        != SQLITE_OK) {
+    if (sqlite3_open_v2(m_readerUri.constData(), &db, m_readerFlags | SQLITE_OPEN_NOMUTEX, m_readerVfs) != SQLITE_OK) {
         if (error)
             *error = lastError(db);
         sqlite3_close_v2(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, busyTimeoutMs);
+    sqlite3_busy_timeout(db, readBusyTimeoutMs);
     return db;
 }
 
+bool QVHistoryStore::prepareReader(sqlite3* db, QString* error) const
+{
+    if (m_readingViewFrom && !createReadingView(db, m_readingViewFrom, error))
+        return false;
+    return exec(db, "PRAGMA query_only = 1", error);
+}
+
+// Lends a connection back (null: only the count of lent connections).
 void QVHistoryStore::returnReader(sqlite3* db) const
 {
-    if (!db)
-        return;
-    std::lock_guard lock(m_readerMutex);
-    m_readers.push_back(db);
+    {
+        std::lock_guard lock(m_readerMutex);
+        --m_readersOut;
+        if (db) {
+            if (m_closed) {
+                sqlite3_close_v2(db);
+            } else {
+                sqlite3_db_release_memory(db);   // an idle connection keeps no page cache
+                m_readers.push_back(db);
+            }
+        }
+    }
+    m_readersBack.notify_all();
 }
 
 namespace {
 
-// A prepared statement of a read connection that goes back to the pool when done.
+// A prepared statement of a read connection; failures are logged and kept for the caller.
 class Query {
 public:
     Query(sqlite3* db, const QString& sql, const QVSnapshotFilter& filter) : m_db(db)
     {
-        if (!db)
+        if (!db) {
+            m_failed = true;
             return;
+        }
         const QByteArray utf8 = sql.toUtf8();
         if (sqlite3_prepare_v2(db, utf8.constData(), -1, &m_statement, nullptr) != SQLITE_OK) {
-            QVLog(QStringLiteral("Could not fetch from the history store: %1").arg(lastError(db)));
+            fail();
             m_statement = nullptr;
             return;
         }
         int i = 1;
-        for (double argument : filter.arguments())
-            sqlite3_bind_double(m_statement, i++, argument);
+        for (double argument : filter.arguments()) {
+            // Keys are whole numbers: bound as integers they make a range of the table's own key.
+            if (argument == std::trunc(argument) && std::fabs(argument) < 9.2e18)
+                sqlite3_bind_int64(m_statement, i++, static_cast<sqlite3_int64>(argument));
+            else
+                sqlite3_bind_double(m_statement, i++, argument);
+        }
     }
     ~Query() { sqlite3_finalize(m_statement); }
 
@@ -592,23 +718,36 @@ public:
     // Steps; false at the end or on an error (which is logged).
     bool next()
     {
-        if (!m_statement)
+        if (!m_statement || m_failed)
             return false;
         const int rc = sqlite3_step(m_statement);
         if (rc == SQLITE_ROW)
             return true;
-        if (rc != SQLITE_DONE) {
-            QVLog(QStringLiteral("Could not fetch from the history store: %1").arg(lastError(m_db)));
-            m_failed = true;
-        }
+        if (rc != SQLITE_DONE)
+            fail();
         return false;
     }
     bool failed() const { return m_failed || !m_statement; }
+    // Hands the reason of a failure to the caller; true when the query succeeded.
+    bool report(QString* error) const
+    {
+        if (failed() && error && m_db)
+            *error = m_error;
+        return !failed();
+    }
 
 private:
+    void fail()
+    {
+        m_failed = true;
+        m_error = lastError(m_db);
+        QVLog(QStringLiteral("Could not fetch from the history store: %1").arg(m_error));
+    }
+
     sqlite3* m_db;
     sqlite3_stmt* m_statement = nullptr;
     bool m_failed = false;
+    QString m_error;
 };
 
 QString whereClause(const QVSnapshotFilter& filter)
@@ -618,16 +757,18 @@ QString whereClause(const QVSnapshotFilter& filter)
 
 } // namespace
 
-std::vector<QVSnapshot> QVHistoryStore::fetchSnapshots(const QVSnapshotFilter& filter) const
+std::vector<QVSnapshot> QVHistoryStore::fetchSnapshots(const QVSnapshotFilter& filter, QString* error) const
 {
     std::vector<QVSnapshot> rows;
-    sqlite3* db = takeReader();
+    sqlite3* db = takeReader(error);
+    if (!db)
+        return rows;
     {
-        Query query(db, QStringLiteral("SELECT %1 FROM QVSnapshot%2 ORDER BY date").arg(columnList(), whereClause(filter)),
+        Query query(db, QStringLiteral("SELECT %1 FROM QVSnapshot%2 ORDER BY dateKey").arg(columnList(), whereClause(filter)),
                     filter);
         while (query.next())
             rows.push_back(read(query.statement(), 0));
-        if (query.failed())
+        if (!query.report(error))
             rows.clear();
     }
     returnReader(db);
@@ -635,71 +776,87 @@ std::vector<QVSnapshot> QVHistoryStore::fetchSnapshots(const QVSnapshotFilter& f
 }
 
 bool QVHistoryStore::visitRows(const QVSnapshotFilter& filter, const QStringList& attributes,
-                               void (*row)(void* visitor, const double* values), void* visitor) const
+                               void (*row)(void* visitor, const double* values), void* visitor, QString* error) const
 {
+    std::vector<int> kinds;
+    QStringList columns;
     for (const QString& attribute : attributes) {
-        if (!QVSnapshot::attributeNames().contains(attribute) || attribute == QLatin1String("osxHealth")) {
-            QVLog(QStringLiteral("Could not fetch from the history store: unknown attribute %1").arg(attribute));
+        const int index = static_cast<int>(QVSnapshot::attributeNames().indexOf(attribute));
+        if (index < 0 || attribute == QLatin1String("osxHealth")) {
+            const QString why = QStringLiteral("unknown attribute %1").arg(attribute);
+            QVLog(QStringLiteral("Could not fetch from the history store: %1").arg(why));
+            if (error)
+                *error = why;
             return false;
         }
+        kinds.push_back(index);
+        columns << columnForAttribute(attribute);
     }
     if (attributes.isEmpty())
         return true;
+    sqlite3* db = takeReader(error);
+    if (!db)
+        return false;
     bool ok = false;
-    sqlite3* db = takeReader();
     {
-        Query query(db, QStringLiteral("SELECT %1 FROM QVSnapshot%2 ORDER BY date")
-                            .arg(attributes.join(", "), whereClause(filter)),
+        Query query(db, QStringLiteral("SELECT %1 FROM QVSnapshot%2 ORDER BY dateKey")
+                            .arg(columns.join(", "), whereClause(filter)),
                     filter);
-        const int columns = static_cast<int>(attributes.size());
-        constexpr double absent = std::numeric_limits<double>::quiet_NaN();
-        std::vector<double> values(static_cast<size_t>(columns));
+        const int count = static_cast<int>(attributes.size());
+        std::vector<double> values(static_cast<size_t>(count));
         while (query.next()) {
             sqlite3_stmt* s = query.statement();
-            for (int c = 0; c < columns; ++c)
-                values[c] = sqlite3_column_type(s, c) == SQLITE_NULL ? absent : sqlite3_column_double(s, c);
+            for (int c = 0; c < count; ++c)
+                values[c] = readValue(s, c, kinds[c]);
             row(visitor, values.data());
         }
-        ok = db && !query.failed();
+        ok = query.report(error);
     }
     returnReader(db);
     return ok;
 }
 
-std::vector<double> QVHistoryStore::fetchValues(const QVSnapshotFilter& filter, const QStringList& attributes) const
+std::vector<double> QVHistoryStore::fetchValues(const QVSnapshotFilter& filter, const QStringList& attributes,
+                                                QString* error) const
 {
     std::vector<double> values;
     const size_t columns = static_cast<size_t>(attributes.size());
-    const bool ok = visitValues(filter, attributes, [&](const double* row) { values.insert(values.end(), row, row + columns); });
+    const bool ok = visitValues(
+        filter, attributes, [&](const double* row) { values.insert(values.end(), row, row + columns); }, error);
     if (!ok)
         values.clear();
     return values;
 }
 
-std::vector<double> QVHistoryStore::fetchDates(const QVSnapshotFilter& filter) const
+std::vector<double> QVHistoryStore::fetchDates(const QVSnapshotFilter& filter, QString* error) const
 {
-    std::vector<double> dates = fetchValues(filter, {QStringLiteral("date")});
-    return dates;
+    return fetchValues(filter, {QStringLiteral("date")}, error);
 }
 
-std::int64_t QVHistoryStore::count(const QVSnapshotFilter& filter) const
+std::int64_t QVHistoryStore::count(const QVSnapshotFilter& filter, QString* error) const
 {
-    std::int64_t result = 0;
-    sqlite3* db = takeReader();
+    sqlite3* db = takeReader(error);
+    if (!db)
+        return -1;
+    std::int64_t result = -1;
     {
         Query query(db, QStringLiteral("SELECT count(*) FROM QVSnapshot%1").arg(whereClause(filter)), filter);
         if (query.next())
             result = sqlite3_column_int64(query.statement(), 0);
+        if (!query.report(error))
+            result = -1;
     }
     returnReader(db);
     return result;
 }
 
-std::vector<QVCycleAverage> QVHistoryStore::averageMaxChargeByCycles() const
+std::vector<QVCycleAverage> QVHistoryStore::averageMaxChargeByCycles(QString* error) const
 {
     std::vector<QVCycleAverage> groups;
     const QVSnapshotFilter filter = QVSnapshotFilter::healthRecords();
-    sqlite3* db = takeReader();
+    sqlite3* db = takeReader(error);
+    if (!db)
+        return groups;
     {
         Query query(db,
                     QStringLiteral("SELECT cycles, maxCapacity, avg(maxCharge) FROM QVSnapshot%1"
@@ -714,7 +871,7 @@ std::vector<QVCycleAverage> QVHistoryStore::averageMaxChargeByCycles() const
             group.result = sqlite3_column_double(s, 2);
             groups.push_back(group);
         }
-        if (query.failed())
+        if (!query.report(error))
             groups.clear();
     }
     returnReader(db);

@@ -3,10 +3,12 @@
 #include "history/store/QVPrivateContext.h"
 #include "history/store/QVSnapshot.h"
 #include "history/store/QVSnapshotFilter.h"
+#include "history/store/QVStoreSchema.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -32,22 +34,33 @@ struct QVSaveResult {
 // The history store: one SQLite file ("Voltara.sqlite") with the QVSnapshot rows.
 //
 // Writes go to one writer thread with its own connection and are written in the order they were
-// handed over; the calling thread returns at once. Reads (fetch..., averageMaxChargeByCycles, count)
-// may run on any thread, each on a pooled read connection, and first wait until every row handed
-// over before the call has reached the file, so they see them too.
+// handed over; the calling thread returns at once. A write that fails while the file is busy (another
+// process writing, such as an import) is tried again, in order, until it succeeds or the store closes.
+// Reads (fetch..., averageMaxChargeByCycles, count) may run on any thread, each on a pooled read
+// connection, and first wait until every row handed over before the call has reached the file, so
+// they see them too.
+//
+// Owners: the shared store lives in a std::shared_ptr (sharedStore()); whatever reads it on another
+// thread keeps a std::shared_ptr to it for as long as it reads. Closing drains the writer, then
+// closes every connection, so only the store file is left (the log is checkpointed and removed).
 //
 // A file that cannot be opened, is corrupt, or is not a store of ours is logged and left untouched;
-// the store then stays closed: saves keep nothing and fetches find no rows.
+// the store then stays closed: saves keep nothing and reads fail.
+//
+// Reads tell failure from an empty result: every read takes an optional `error`; on failure the
+// result is empty (false for visitValues) and `error`, when given, holds a one-line reason. With no
+// rows the result is empty and `error` stays empty.
 class QVHistoryStore {
 public:
-    static constexpr int schemaVersion = 2;          // PRAGMA user_version of the current layout
+    static constexpr int schemaVersion = 3;          // PRAGMA user_version of the current layout
     static constexpr int applicationID = 0x51564C54; // PRAGMA application_id of our stores
 
-    // The process-wide store (opened by the application at launch).
-    static QVHistoryStore& sharedStore();
+    // The process-wide store (opened by the application at launch), created on first use and
+    // destroyed (drained and closed) when the process exits.
+    static std::shared_ptr<QVHistoryStore> sharedStore();
 
     QVHistoryStore();
-    ~QVHistoryStore();   // drains the writer, then closes every connection
+    ~QVHistoryStore();   // close(), waiting as long as it takes
     QVHistoryStore(const QVHistoryStore&) = delete;
     QVHistoryStore& operator=(const QVHistoryStore&) = delete;
 
@@ -59,50 +72,62 @@ public:
     bool open();
     // S1 on a given file (created when missing). Returns false (and logs) when it cannot be used.
     bool openAtPath(const QString& path);
-    // Opens an existing store for reading only: no file is created, nothing is written to the store
-    // or to the files beside it, no schema is created or migrated, and no writer runs. Returns false
-    // when the store cannot be read; `error` then holds a short reason for a one-line message
-    // ("no such file", "not a Voltara history store (not a SQLite database)", ...). Afterwards the
-    // fetches work as usual and saves keep nothing.
+    // Opens an existing store for reading only, where it is: no file is created or copied, no row is
+    // changed, no schema is created or migrated, and no writer runs (SQLite's own -wal and -shm may
+    // appear while it reads and go when it closes). Returns false when the store cannot be read;
+    // `error` then holds a short reason for a one-line message ("no such file", "not a Voltara
+    // history store (not a SQLite database)", ...). Afterwards the reads work as usual and saves
+    // keep nothing.
     bool openReadOnlyAtPath(const QString& path, QString* error = nullptr);
     bool isOpen() const { return m_open; }
     bool isReadOnly() const { return m_readOnly; }
     QString path() const { return m_path; }
 
+    // Writes everything handed over (background saves included) and closes every connection. Waits
+    // at most `timeoutMs` (-1: as long as it takes); returns false when the writes did not finish in
+    // time (the store then stays open and the unfinished transaction never reaches the file).
+    // Afterwards the store is closed for good: saves keep nothing and reads fail.
+    bool close(int timeoutMs = -1);
+
+    // How long a write waits for another connection's lock before it is tried again (default 10 s).
+    void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
+
     // S2: a new snapshot with no values in the main context (main thread). The reference stays valid
     // until the next save().
     QVSnapshot& createSnapshot();
-    // S3: hands the main context's new rows to the writer and returns at once. A failed write is
-    // logged and the rows are lost.
+    // S3: hands the main context's new rows to the writer and returns at once.
     void save();
     // Hands one row to the writer (S2 + S3 in one step).
     void saveSnapshot(const QVSnapshot& snapshot);
 
-    // S4: every row matching the filter, oldest first. Any thread. Empty on failure (logged).
-    std::vector<QVSnapshot> fetchSnapshots(const QVSnapshotFilter& filter) const;
+    // S4: every row matching the filter, oldest first. Any thread.
+    std::vector<QVSnapshot> fetchSnapshots(const QVSnapshotFilter& filter, QString* error = nullptr) const;
     // The fast path of S4: just the named attributes of the matching rows, oldest first, as doubles,
     // row after row (values[row * attributes.size() + column]); booleans are 0/1, an absent value is
-    // NaN. `osxHealth` cannot be asked for. Empty on failure (logged).
-    std::vector<double> fetchValues(const QVSnapshotFilter& filter, const QStringList& attributes) const;
+    // NaN. `osxHealth` cannot be asked for.
+    std::vector<double> fetchValues(const QVSnapshotFilter& filter, const QStringList& attributes,
+                                    QString* error = nullptr) const;
     // fetchValues without the result list: calls `row(const double* values)` for each matching row,
     // oldest first, with the named attributes in their order (NaN = absent). The pointer is valid
     // during the call only. Returns false (logged) on failure; rows already visited stay visited.
     template <typename RowVisitor>
-    bool visitValues(const QVSnapshotFilter& filter, const QStringList& attributes, RowVisitor&& row) const
+    bool visitValues(const QVSnapshotFilter& filter, const QStringList& attributes, RowVisitor&& row,
+                     QString* error = nullptr) const
     {
         using Visitor = std::remove_reference_t<RowVisitor>;
         return visitRows(
             filter, attributes,
             [](void* visitor, const double* values) { (*static_cast<Visitor*>(visitor))(values); },
-            const_cast<void*>(static_cast<const void*>(&row)));
+            const_cast<void*>(static_cast<const void*>(&row)), error);
     }
     // Only the dates (seconds since 1970) of the matching rows, oldest first.
-    std::vector<double> fetchDates(const QVSnapshotFilter& filter) const;
-    std::int64_t count(const QVSnapshotFilter& filter = {}) const;
+    std::vector<double> fetchDates(const QVSnapshotFilter& filter, QString* error = nullptr) const;
+    // The number of matching rows; -1 on failure.
+    std::int64_t count(const QVSnapshotFilter& filter = {}, QString* error = nullptr) const;
 
     // S5: the average of maxCharge over the rows matching healthRecords(), one entry per distinct
     // (cycles, maxCapacity), ordered by cycles, then maxCapacity.
-    std::vector<QVCycleAverage> averageMaxChargeByCycles() const;
+    std::vector<QVCycleAverage> averageMaxChargeByCycles(QString* error = nullptr) const;
 
     // S8 (+ S9 in the work block): returns at once; runs `work` on a fresh background thread with a
     // fresh private context, then writes the context's rows to the file in one transaction on the
@@ -123,24 +148,32 @@ private:
         std::uint64_t sequence = 0;
     };
 
+    enum class ReadMode { InPlace, SharedMemoryOnly, Copy };
+
     bool openFile(const QString& path);
-    bool openForReading(const QString& path, bool inPlace, QString* error);
+    bool openForReading(const QString& path, ReadMode mode, QString* error);
     sqlite3* openReader(QString* error) const;
+    bool prepareReader(sqlite3* db, QString* error) const;
     bool visitRows(const QVSnapshotFilter& filter, const QStringList& attributes,
-                   void (*row)(void* visitor, const double* values), void* visitor) const;
-    void enqueue(Job job);
+                   void (*row)(void* visitor, const double* values), void* visitor, QString* error) const;
+    bool enqueue(Job job);
     void writerLoop();
-    QVSaveResult write(Job& job);
+    QVSaveResult write(Job& job, bool* worthRetrying);
     void waitFor(std::uint64_t sequence) const;
-    sqlite3* takeReader() const;
+    sqlite3* takeReader(QString* error) const;
     void returnReader(sqlite3* db) const;
+    void closeConnections();
 
     QString m_path;
-    bool m_open = false;
+    std::atomic<bool> m_open{false};
     bool m_openAttempted = false;
     bool m_readOnly = false;
-    // Read-only stores: how the read connections open the file (a URI, and a VFS name or null).
+    std::atomic<bool> m_closed{false};
+    int m_busyTimeoutMs = 10000;
+    int m_readingViewFrom = 0;   // a read-only store of an older layout: its version (read through a view)
+    // Read-only stores: how the read connections open the file (a URI and its flags, and a VFS name or null).
     QByteArray m_readerUri;
+    int m_readerFlags = 0;
     const char* m_readerVfs = nullptr;
     std::unique_ptr<QTemporaryDir> m_copyFolder;   // the private copy, when the file could not be read in place
     std::deque<QVSnapshot> m_mainContext;
@@ -156,9 +189,10 @@ private:
     std::uint64_t m_backgroundSaves = 0;   // S8 work blocks still running
     bool m_stopping = false;
 
-    sqlite3_stmt* m_insert = nullptr;
-    sqlite3_stmt* m_findDate = nullptr;
+    QVStoreSchema::Writer m_statements;
 
     mutable std::mutex m_readerMutex;
+    mutable std::condition_variable m_readersBack;
     mutable std::vector<sqlite3*> m_readers;
+    mutable int m_readersOut = 0;   // connections lent to reads in progress
 };

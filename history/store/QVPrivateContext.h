@@ -15,6 +15,8 @@ public:
     void insertSnapshot(const QVSnapshot& snapshot);
 
     const std::vector<QVSnapshot>& insertedObjects() const { return m_inserted; }
+    // Hands the inserted rows over (to the writer), leaving the context empty.
+    std::vector<QVSnapshot> takeInsertedObjects() { return std::move(m_inserted); }
 
 private:
     std::vector<QVSnapshot> m_inserted;

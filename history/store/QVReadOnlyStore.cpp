@@ -3,6 +3,7 @@
 #include "history/store/QVStoreSchema.h"
 #include "platform/log/Log.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,17 +19,39 @@ namespace {
 // Seconds between 1970-01-01 and 2001-01-01 (UTC), the first generation's reference date.
 constexpr double referenceDateOffset = 978307200.0;
 
+// The type of the schema object `name` ("table", "view", ...), empty when there is none.
+QString typeOf(sqlite3* db, const QString& name)
+{
+    QString type;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type FROM sqlite_master WHERE name = ? COLLATE NOCASE", -1, &s, nullptr) == SQLITE_OK) {
+        const QByteArray utf8 = name.toUtf8();
+        sqlite3_bind_text(s, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(s) == SQLITE_ROW)
+            type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    }
+    sqlite3_finalize(s);
+    return type;
+}
+
 QSet<QString> columnsOf(sqlite3* db, const QString& table)
 {
     QSet<QString> columns;
     sqlite3_stmt* s = nullptr;
-    const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(table).toUtf8();
+    const QByteArray sql = QStringLiteral("PRAGMA table_info(\"%1\")").arg(table).toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) == SQLITE_OK) {
         while (sqlite3_step(s) == SQLITE_ROW)
             columns.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))).toUpper());
     }
     sqlite3_finalize(s);
     return columns;
+}
+
+// Ends any statement that runs longer than its deadline.
+int progress(void* context)
+{
+    const auto* deadline = static_cast<const QDeadlineTimer*>(context);
+    return deadline->hasExpired() ? 1 : 0;
 }
 
 } // namespace
@@ -38,9 +61,22 @@ struct QVReadOnlyStore::Private {
     sqlite3* db = nullptr;
     QString select;   // the 13 attributes in QVSnapshot's order
     QString table;
+    double dateOffset = 0;   // plain layouts: added to the stored date
+    QDeadlineTimer deadline;
 
     ~Private() { sqlite3_close_v2(db); }
+
+    // Every statement has `statementTimeoutMs` from now.
+    void startStatement() { deadline.setRemainingTime(QVReadOnlyStore::statementTimeoutMs); }
+    QString failure() const
+    {
+        if (sqlite3_errcode(db) == SQLITE_INTERRUPT)
+            return QStringLiteral("reading it took longer than %1 seconds").arg(QVReadOnlyStore::statementTimeoutMs / 1000);
+        return lastError(db);
+    }
 };
+
+int QVReadOnlyStore::statementTimeoutMs = 60000;
 
 std::unique_ptr<QVReadOnlyStore> QVReadOnlyStore::openStore(const QString& path, QString* error)
 {
@@ -70,24 +106,40 @@ std::unique_ptr<QVReadOnlyStore> QVReadOnlyStore::openStore(const QString& path,
                         nullptr)
         != SQLITE_OK)
         return fail(lastError(d.db));
+    // The file is someone else's: nothing in its schema runs here (no functions of ours from views or
+    // triggers, no writes), and no statement runs without end.
+    sqlite3_db_config(d.db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(d.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(d.db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(d.db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_progress_handler(d.db, 10000, progress, &d.deadline);
+    d.startStatement();
     if (queryInt(d.db, "SELECT count(*) FROM sqlite_master", -1) < 0)
-        return fail(lastError(d.db));
+        return fail(d.failure());
+    exec(d.db, "PRAGMA query_only = 1");
 
     const QStringList& names = QVSnapshot::attributeNames();
     QStringList select;
-    const QSet<QString> firstGeneration = columnsOf(d.db, "ZQVSNAPSHOT");
-    const QSet<QString> ours = columnsOf(d.db, "QVSnapshot");
+    // Only a table of the name is read; a view, an index or anything else of that name is not.
+    const bool firstGenerationTable = typeOf(d.db, "ZQVSNAPSHOT") == QLatin1String("table");
+    const bool ourTable = typeOf(d.db, "QVSnapshot") == QLatin1String("table");
+    const QSet<QString> firstGeneration = firstGenerationTable ? columnsOf(d.db, "ZQVSNAPSHOT") : QSet<QString>();
+    const QSet<QString> ours = ourTable ? columnsOf(d.db, "QVSnapshot") : QSet<QString>();
     if (firstGeneration.contains("ZDATE")) {
         store->m_layout = Layout::FirstGeneration;
         d.table = QStringLiteral("ZQVSNAPSHOT");
+        d.dateOffset = referenceDateOffset;
         for (const QString& name : names) {
             const QString column = "Z" + name.toUpper();
-            if (!firstGeneration.contains(column))
-                select << QStringLiteral("NULL");
-            else if (name == QLatin1String("date"))
-                select << QStringLiteral("ZDATE + %1").arg(referenceDateOffset, 0, 'f', 1);
-            else
-                select << column;
+            select << (firstGeneration.contains(column) ? column : QStringLiteral("NULL"));
+        }
+    } else if (ours.contains("DATEKEY")) {
+        store->m_layout = Layout::Voltara;
+        store->m_coded = true;
+        d.table = QStringLiteral("QVSnapshot");
+        for (const QString& name : names) {
+            const QString column = columnForAttribute(name);
+            select << (ours.contains(column.toUpper()) ? column : QStringLiteral("NULL"));
         }
     } else if (ours.contains("DATE")) {
         store->m_layout = Layout::Voltara;
@@ -103,28 +155,38 @@ std::unique_ptr<QVReadOnlyStore> QVReadOnlyStore::openStore(const QString& path,
 
 QVReadOnlyStore::~QVReadOnlyStore() = default;
 
-std::int64_t QVReadOnlyStore::count() const
+std::int64_t QVReadOnlyStore::count(QString* error) const
 {
-    const QByteArray sql = QStringLiteral("SELECT count(*) FROM %1").arg(d->table).toUtf8();
-    return std::max<long long>(0, queryInt(d->db, sql.constData(), 0));
+    const QByteArray sql = QStringLiteral("SELECT count(*) FROM \"%1\"").arg(d->table).toUtf8();
+    d->startStatement();
+    const long long result = queryInt(d->db, sql.constData(), -1);
+    if (result < 0 && error)
+        *error = d->failure();
+    return result;
 }
 
-std::vector<QVSnapshot> QVReadOnlyStore::fetchAll() const
+std::vector<QVSnapshot> QVReadOnlyStore::fetchAll(QString* error) const
 {
     std::vector<QVSnapshot> rows;
-    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2").arg(d->select, d->table).toUtf8();
+    const QByteArray sql = QStringLiteral("SELECT %1 FROM \"%2\"").arg(d->select, d->table).toUtf8();
     sqlite3_stmt* s = nullptr;
+    d->startStatement();
+    const auto fail = [&] {
+        const QString why = d->failure();
+        QVLog(QStringLiteral("Could not fetch the old snapshots: %1").arg(why));
+        if (error)
+            *error = why;
+        rows.clear();
+    };
     if (sqlite3_prepare_v2(d->db, sql.constData(), -1, &s, nullptr) != SQLITE_OK) {
-        QVLog(QStringLiteral("Could not fetch the old snapshots: %1").arg(lastError(d->db)));
+        fail();
         return rows;
     }
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        rows.push_back(read(s, 0));
-    if (rc != SQLITE_DONE) {
-        QVLog(QStringLiteral("Could not fetch the old snapshots: %1").arg(lastError(d->db)));
-        rows.clear();
-    }
+        rows.push_back(m_coded ? read(s, 0) : readPlain(s, 0, d->dateOffset));
+    if (rc != SQLITE_DONE)
+        fail();
     sqlite3_finalize(s);
     return rows;
 }

@@ -15,7 +15,9 @@ struct sqlite3;
 // file does not have read as absent.
 //
 // The file (and its -wal file, if there is one) is copied into a private temporary folder and the
-// copy is opened, so nothing SQLite does on opening can touch the original.
+// copy is opened, so nothing SQLite does on opening can touch the original. The file may be hostile:
+// only a table of the expected name is read (never a view), no view or trigger of the file runs, and
+// a statement that runs longer than statementTimeoutMs ends with an error.
 class QVReadOnlyStore {
 public:
     enum class Layout { Voltara, FirstGeneration };
@@ -25,9 +27,14 @@ public:
     ~QVReadOnlyStore();
 
     Layout layout() const { return m_layout; }
-    std::int64_t count() const;
-    // S7: every QVSnapshot row, in no defined order (in practice: the file's row order).
-    std::vector<QVSnapshot> fetchAll() const;
+    // The number of rows; -1 (with `error` set) when they cannot be counted.
+    std::int64_t count(QString* error = nullptr) const;
+    // S7: every QVSnapshot row, in no defined order (in practice: the file's row order). Empty, with
+    // `error` set, when they cannot be read.
+    std::vector<QVSnapshot> fetchAll(QString* error = nullptr) const;
+
+    // How long one statement may run (settable for tests).
+    static int statementTimeoutMs;
 
 private:
     QVReadOnlyStore() = default;
@@ -35,4 +42,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
     Layout m_layout = Layout::Voltara;
+    bool m_coded = false;   // our keyed, integer-coded layout
 };

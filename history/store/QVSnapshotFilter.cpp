@@ -1,5 +1,7 @@
 #include "history/store/QVSnapshotFilter.h"
 
+#include "history/store/QVStoreSchema.h"
+
 QVSnapshotFilter::QVSnapshotFilter(QString format, QString sql, std::vector<double> arguments)
     : m_format(std::move(format)), m_sql(std::move(sql)), m_arguments(std::move(arguments))
 {
@@ -13,7 +15,9 @@ QVSnapshotFilter QVSnapshotFilter::dateRange(const QDateTime& start, const QDate
 
 QVSnapshotFilter QVSnapshotFilter::dateRange(double start, double end)
 {
-    return {"date >= %@ AND date <= %@", "date >= ? AND date <= ?", {start, end}};
+    // A date range is a range of the keys that hold the dates (whole numbers, exact as doubles).
+    return {"date >= %@ AND date <= %@", "dateKey >= ? AND dateKey <= ?",
+            {static_cast<double>(QVStoreSchema::firstKeyFrom(start)), static_cast<double>(QVStoreSchema::lastKeyUntil(end))}};
 }
 
 QVSnapshotFilter QVSnapshotFilter::onBattery()
@@ -23,14 +27,16 @@ QVSnapshotFilter QVSnapshotFilter::onBattery()
 
 QVSnapshotFilter QVSnapshotFilter::fullyCharged()
 {
+    const QString level = QVStoreSchema::sqlValue(QStringLiteral("chargeLevel"));
     return {"(chargeLevel = 100 OR isFullyCharged = YES) AND isConnectedToPowerSource = YES",
-            "(chargeLevel = 100 OR isFullyCharged = 1) AND isConnectedToPowerSource = 1"};
+            "(" + level + " = 100 OR isFullyCharged = 1) AND isConnectedToPowerSource = 1"};
 }
 
 QVSnapshotFilter QVSnapshotFilter::charging()
 {
+    const QString level = QVStoreSchema::sqlValue(QStringLiteral("chargeLevel"));
     return {"isCharging = YES AND (chargeLevel = NULL OR chargeLevel < 100)",
-            "isCharging = 1 AND (chargeLevel IS NULL OR chargeLevel < 100)"};
+            "isCharging = 1 AND (chargeLevel IS NULL OR " + level + " < 100)"};
 }
 
 QVSnapshotFilter QVSnapshotFilter::healthRecords()

@@ -29,7 +29,9 @@ public:
     QVSnapshotFilter operator&&(const QVSnapshotFilter& other) const;
 
     QString format() const { return m_format; }          // the predicate, "" for all rows
-    QString sqlWhere() const { return m_sql; }           // "" for all rows; '?' placeholders
+    // The SQL form over the store's columns (QVStoreSchema): "" for all rows; '?' placeholders,
+    // whose arguments are whole numbers for the date keys.
+    QString sqlWhere() const { return m_sql; }
     const std::vector<double>& arguments() const { return m_arguments; }
 
 private:

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -11,23 +13,80 @@ struct sqlite3_stmt;
 //
 // Version 1: table QVSnapshot (id, date, chargeLevel, currentCharge, maxCharge, maxCapacity, cycles,
 //            isCharging, isConnectedToPowerSource, isFullyCharged, osxHealth, powerUsageWatts,
-//            temperature).
+//            temperature); date REAL seconds since 1970.
 // Version 2: adds QVSnapshot.timeRemainingEstimate, the index QVSnapshot_date on date and the table
 //            QVDailySnapshot (id, date, secondsCharging, secondsOnBattery, secondsFullyCharged).
+// Version 3: the date is the row's key (dateKey INTEGER PRIMARY KEY, see below), so a date range is a
+//            key range and no index is needed; values are integer-coded where that keeps them:
+//              chargeLevel             hundredths of a percent
+//              powerUsageWatts         microwatts
+//              temperature             hundredths of a degree Celsius
+//              timeRemainingEstimate   seconds
+//              osxHealth               a number from healthTexts() for the known verdicts
+//            A value is coded only when decoding gives it back exactly, or up to a rounding error in
+//            its last bits that leaves its float value and its side of 0 and of 100 unchanged (so no
+//            reader can tell); any other value is stored as it is (REAL or TEXT), and the readers
+//            tell the two apart by the stored type. Integers and flags are plain integers.
+//
+// The key: milliseconds since 2001-01-01 00:00:00 UTC times 4, plus the place of the row among rows
+// of the same millisecond (0 to 3, in the order they were written). A fifth row of one millisecond
+// takes the next millisecond with a free place (its date reads up to a few milliseconds later; the
+// recorder writes once a minute, so only repeated starts within one millisecond come near it).
+// Rows without a date get keys from firstUndatedKey on, below every dated key, in the order written.
 namespace QVStoreSchema {
 
-// "date, chargeLevel, ..., timeRemainingEstimate": the 13 attribute columns in QVSnapshot's order.
+constexpr int version = 3;
+constexpr std::int64_t referenceMSecs = 978307200000;   // 2001-01-01 in milliseconds since 1970
+constexpr std::int64_t placesPerMillisecond = 4;
+constexpr std::int64_t firstUndatedKey = -(std::int64_t(1) << 62);
+constexpr std::int64_t firstDatedKey = -(std::int64_t(1) << 61);
+
+// The key of the first place of the millisecond of `seconds` (since 1970), clamped to the dated keys.
+std::int64_t baseKeyForDate(double seconds);
+// The date (seconds since 1970) of a key; absent for the keys of rows without a date.
+std::optional<double> dateForKey(std::int64_t key);
+// The smallest key whose date is >= `seconds`, the largest whose date is <= `seconds`.
+std::int64_t firstKeyFrom(double seconds);
+std::int64_t lastKeyUntil(double seconds);
+
+// The known health verdicts, coded by their index.
+const QStringList& healthTexts();
+
+// "dateKey, chargeLevel, ..., timeRemainingEstimate": the 13 stored columns in QVSnapshot's order.
 QString columnList();
+// The stored column of an attribute ("dateKey" for "date").
+QString columnForAttribute(const QString& attribute);
+// An SQL expression with the attribute's decoded value (for filters).
+QString sqlValue(const QString& attribute);
 
 // Creates the current layout in an empty database (inside the caller's transaction).
 bool create(sqlite3* db, QString* error);
-// Brings a store of version `from` up to the current version (inside the caller's transaction).
+// Brings a store of version `from` up to the current version, every row kept (inside the caller's
+// transaction).
 bool migrate(sqlite3* db, int from, QString* error);
+// For reading an older layout without changing it: a temporary view QVSnapshot with the current
+// columns over the stored table (the temporary schema is searched first).
+bool createReadingView(sqlite3* db, int from, QString* error);
 
-// Binds the 13 attributes to parameters first..first+12 (NULL for absent ones).
-void bind(sqlite3_stmt* statement, int first, const QVSnapshot& snapshot);
-// Reads the 13 attributes from columns first..first+12.
+// The prepared statements of a writing connection.
+struct Writer {
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* lastKey = nullptr;
+};
+bool prepareWriter(sqlite3* db, Writer& writer, QString* error);
+void finalizeWriter(Writer& writer);
+enum class Insertion { Inserted, Duplicate, Failed };
+// Inserts a row at the next free key of its date. With `skipDuplicates`, a row whose millisecond
+// already holds a row is left out.
+Insertion insert(sqlite3* db, Writer& writer, const QVSnapshot& snapshot, bool skipDuplicates);
+
+// Reads the 13 stored columns (columnList()) from columns first..first+12.
 QVSnapshot read(sqlite3_stmt* statement, int first);
+// Reads 13 plain columns (older layouts and other stores): the date as seconds plus `dateOffset`.
+QVSnapshot readPlain(sqlite3_stmt* statement, int first, double dateOffset);
+// One attribute (by its index in QVSnapshot::attributeNames()) read from its stored column as a
+// double: booleans 0/1, absent = NaN. Not for osxHealth.
+double readValue(sqlite3_stmt* statement, int column, int attribute);
 
 // Runs SQL without results; false (with the SQLite message in `error`) on failure.
 bool exec(sqlite3* db, const char* sql, QString* error = nullptr);

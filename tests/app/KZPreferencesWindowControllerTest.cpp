@@ -366,7 +366,7 @@ TEST_F(KZPreferencesWindowControllerTest, BadValuesShowTheNearestValidValueAndTh
 
 TEST_F(KZPreferencesWindowControllerTest, ExtrasShowsTheStoreAndCountsItsSnapshots)
 {
-    QVHistoryStore& store = QVHistoryStore::sharedStore();
+    QVHistoryStore& store = *QVHistoryStore::sharedStore();
     const QString storePath = QDir::tempPath() + "/voltara-prefs-test-" + QString::number(QCoreApplication::applicationPid())
         + ".sqlite";
     QFile::remove(storePath);

@@ -64,7 +64,7 @@ TEST(QVAppDelegateTest, FirstLaunchWelcomeAndRunAtLogin)
     delegate.applicationDidFinishLaunching();
 
     // The store is open, the module list runs the status item, the delegate answers its clicks.
-    EXPECT_TRUE(QVHistoryStore::sharedStore().isOpen());
+    EXPECT_TRUE(QVHistoryStore::sharedStore()->isOpen());
     ASSERT_TRUE(delegate.moduleListViewController());
     QVStatusItem* item = delegate.moduleListViewController()->statusItemController()->statusItem();
     EXPECT_EQ(item->delegate(), &delegate);
@@ -122,7 +122,15 @@ TEST(QVAppDelegateTest, FirstLaunchWelcomeAndRunAtLogin)
     EXPECT_FALSE(delegate.applicationShouldHandleReopen(false));
     EXPECT_FALSE(core.mailingListWindow());
 
+    // Quitting writes what the recorder handed over and closes the store: only its file is left.
     delegate.applicationWillTerminate();
+    const QString store = QVHistoryStore::sharedStore()->path();
+    EXPECT_FALSE(QVHistoryStore::sharedStore()->isOpen());
+    EXPECT_FALSE(QFileInfo::exists(store + "-wal"));
+    EXPECT_FALSE(QFileInfo::exists(store + "-shm"));
+    QVHistoryStore written;
+    ASSERT_TRUE(written.openReadOnlyAtPath(store));
+    EXPECT_GE(written.count(), 1);
 }
 
 TEST(QVAppDelegateTest, TaskbarModeFollowsShowDockIcon)

@@ -1,10 +1,13 @@
 #include "app/QVSingleInstance.h"
+#include "history/store/QVHistoryStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -31,11 +34,15 @@ bool waitFor(const std::function<bool()>& condition, int ms)
 }
 
 // The built program: the first one stays, a second one hands over and exits at once, and the
-// first one ends in order on SIGTERM.
+// first one ends in order on SIGTERM, its store written and closed.
 TEST(QVApplicationMainTest, SecondStartHandsOverAndTheFirstEndsCleanly)
 {
+    QTemporaryDir dir;
+    const QString store = dir.filePath("Voltara.sqlite");
+    QProcessEnvironment environment = trayEnvironment();
+    environment.insert("VOLTARA_STORE", store);
     QProcess first;
-    first.setProcessEnvironment(trayEnvironment());
+    first.setProcessEnvironment(environment);
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     first.start(VOLTARA_BINARY, {});
     ASSERT_TRUE(first.waitForStarted(10000));
@@ -56,6 +63,11 @@ TEST(QVApplicationMainTest, SecondStartHandsOverAndTheFirstEndsCleanly)
     ASSERT_TRUE(first.waitForFinished(20000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
+    // The snapshot of the launch is in the store, and only the store file is left.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Voltara.sqlite"});
+    QVHistoryStore written;
+    ASSERT_TRUE(written.openReadOnlyAtPath(store));
+    EXPECT_GE(written.count(), 1);
 
     // The lock went with it: the next start is the first again.
     QVSingleInstance instance;

@@ -336,7 +336,7 @@ TEST_F(HistoryDataImporterTest, AStoreOfOurOwnLayoutIsImportedAsItIs)
 {
     const QString own = dir.filePath("own.sqlite");
     QVSnapshot complete;
-    complete.date = 1500000000.123456;
+    complete.date = 1500000000.123;   // instants are kept to the millisecond
     complete.chargeLevel = 99.9;
     complete.currentCharge = 5000;
     complete.maxCharge = 5100;

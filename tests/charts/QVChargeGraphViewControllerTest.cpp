@@ -47,7 +47,7 @@ protected:
     }
     void load()
     {
-        view = KZViewController::controller<QVChargeGraphViewController>(&store);
+        view = KZViewController::controller<QVChargeGraphViewController>(sharedStore);
         view->setAnimationsEnabled(false);
         view->view()->resize(600, 300);
         view->view()->show();
@@ -55,7 +55,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    QVHistoryStore store;
+    std::shared_ptr<QVHistoryStore> sharedStore = std::make_shared<QVHistoryStore>();
+    QVHistoryStore& store = *sharedStore;
     std::shared_ptr<QVChargeGraphViewController> view;
 };
 

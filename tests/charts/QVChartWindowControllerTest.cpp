@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(store.openAtPath(dir.filePath("history.sqlite")));
-        charts = KZWindowController::controller<QVChartWindowController>(&store);
+        charts = KZWindowController::controller<QVChartWindowController>(sharedStore);
         charts->showWindow();
     }
     void TearDown() override
@@ -39,7 +39,8 @@ protected:
     KZNavigationController::Pane current() const { return charts->navigationController()->currentViewController(); }
 
     QTemporaryDir dir;
-    QVHistoryStore store;
+    std::shared_ptr<QVHistoryStore> sharedStore = std::make_shared<QVHistoryStore>();
+    QVHistoryStore& store = *sharedStore;
     std::shared_ptr<QVChartWindowController> charts;
 };
 

@@ -38,7 +38,7 @@ protected:
         s.chargeLevel = level;
         return s;
     }
-    void load(QVHistoryStore* from)
+    void load(std::shared_ptr<QVHistoryStore> from)
     {
         view = KZViewController::controller<QVPowerHistoryGraphViewController>(from);
         view->setAnimationsEnabled(false);
@@ -48,7 +48,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    QVHistoryStore store;
+    std::shared_ptr<QVHistoryStore> sharedStore = std::make_shared<QVHistoryStore>();
+    QVHistoryStore& store = *sharedStore;
     std::shared_ptr<QVPowerHistoryGraphViewController> view;
 };
 
@@ -56,7 +57,7 @@ protected:
 
 TEST_F(PowerViewTest, YearPageStartsAtTheCurrentYearWithTwelveLabelledMonths)
 {
-    load(&store);
+    load(sharedStore);
     view->goBack();
     QTRY_VERIFY_WITH_TIMEOUT(view->hasResults(), 10000);
     EXPECT_EQ(view->page(), 1);
@@ -76,7 +77,7 @@ TEST_F(PowerViewTest, YearPageStartsAtTheCurrentYearWithTwelveLabelledMonths)
 
 TEST_F(PowerViewTest, PopoverHighlightsTheHoveredStateAndNamesEmptyHours)
 {
-    load(&store);
+    load(sharedStore);
     ASSERT_GE(view->results().size(), 24);
     KZStackedBarGraph* graph = view->graphView();
     // The charging band of 2 AM: its line in bold, the others regular.
@@ -105,8 +106,7 @@ TEST_F(PowerViewTest, PopoverHighlightsTheHoveredStateAndNamesEmptyHours)
 
 TEST_F(PowerViewTest, AnUnreadableHistoryShowsWhyInsteadOfAnEmptyChart)
 {
-    QVHistoryStore closed;   // never opened: every read fails
-    load(&closed);
+    load(std::make_shared<QVHistoryStore>());   // never opened: every read fails
     EXPECT_FALSE(view->errorText().isEmpty());
     EXPECT_TRUE(view->errorLabel()->isVisible());
     EXPECT_EQ(view->errorLabel()->text(), view->errorText());

@@ -241,9 +241,9 @@ TEST_F(HistoryPictureTest, HealthPointsFollowTheHistory)
 {
     const QJsonArray rows = json({"health"});
     ASSERT_EQ(rows.size(), 23);
-    QVHistoryStore readOnly;
-    ASSERT_TRUE(readOnly.openReadOnlyAtPath(store));
-    auto view = KZViewController::controller<QVCycleGraphViewController>(&readOnly);
+    auto readOnly = std::make_shared<QVHistoryStore>();
+    ASSERT_TRUE(readOnly->openReadOnlyAtPath(store));
+    auto view = KZViewController::controller<QVCycleGraphViewController>(readOnly);
     view->view()->resize(560, 300);
     view->graph()->resize(520, 260);
     view->graph()->reload();

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 
 // A fresh history store in a temporary folder, filled through the store's own operations.
@@ -19,7 +20,7 @@ public:
         HeldOnAC,       // connected, neither charging nor full (held below full)
     };
 
-    CalculatorStore() { m_open = store.openAtPath(m_dir.filePath(QStringLiteral("Voltara.sqlite"))); }
+    CalculatorStore() : store(*m_shared) { m_open = store.openAtPath(m_dir.filePath(QStringLiteral("Voltara.sqlite"))); }
     bool isOpen() const { return m_open; }
     QString path() const { return store.path(); }
 
@@ -48,11 +49,15 @@ public:
     }
     void add(const QVSnapshot& snapshot) { store.saveSnapshot(snapshot); }
 
+    // The calculators keep the store they read alive: they take it shared.
+    std::shared_ptr<QVHistoryStore> shared() const { return m_shared; }
+
 private:
     QTemporaryDir m_dir;   // made before the store and removed after it
+    std::shared_ptr<QVHistoryStore> m_shared = std::make_shared<QVHistoryStore>();
 
 public:
-    QVHistoryStore store;
+    QVHistoryStore& store;
 
 private:
     bool m_open = false;

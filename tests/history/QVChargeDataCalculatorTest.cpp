@@ -58,7 +58,7 @@ TEST(QVChargeDataCalculator, hourlyAverageLevelsOfADay)
             snapshot.chargeLevel = row.level;
             db.add(snapshot);
         }
-        QVChargeDataCalculator calculator(&db.store);
+        QVChargeDataCalculator calculator(db.shared());
         calculator.setDateRange(QVDateRange::dateRangeForDayWithOffset(0, zone.at(c.day.year(), c.day.month(), c.day.day(), 12)));
         calculator.setSnapshotInterval(QVSnapshotCalculator::Minute);
         const QList<QVChartItem> items = calculator.calculateData();
@@ -83,7 +83,7 @@ TEST(QVChargeDataCalculator, hoursAreDatedAtTheirLastRowOrTheirStart)
     db.add(zone.at(2026, 5, 14, 10, 0), CalculatorStore::OnBattery, 80.0);
     db.add(zone.at(2026, 5, 14, 10, 30), CalculatorStore::OnBattery, 82.0);
     db.add(zone.at(2026, 5, 14, 11, 5), CalculatorStore::Charging, 84.0);
-    QVChargeDataCalculator calculator(&db.store);
+    QVChargeDataCalculator calculator(db.shared());
     calculator.setDateRange(QVDateRange::dateRangeForDayWithOffset(0, zone.at(2026, 5, 14, 12)));
     const QList<QVChartItem> items = calculator.calculateData();
     ASSERT_EQ(items.size(), 24);
@@ -99,7 +99,7 @@ TEST(QVChargeDataCalculator, theLatestRequestIsAnsweredOnTheMainThread)
     CalculatorStore db;
     db.add(zone.at(2026, 5, 14, 10, 0), CalculatorStore::OnBattery, 80.0);
     db.add(zone.at(2026, 5, 13, 10, 0), CalculatorStore::OnBattery, 30.0);
-    QVChargeDataCalculator calculator(&db.store);
+    QVChargeDataCalculator calculator(db.shared());
     std::vector<QList<QVChartItem>> answers;
     bool onMainThread = true;
     const auto done = [&](const QList<QVChartItem>& items) {

@@ -1,4 +1,5 @@
 #include "history/store/QVHistoryStore.h"
+#include "history/store/QVStoreSchema.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -6,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -248,16 +250,51 @@ TEST_F(HistoryStoreTest, BackgroundSaveSkipsRowsWithAStoredDateAndCompletesOnThe
     EXPECT_EQ(store.fetchSnapshots({}).back(), fullSnapshot(30));
 }
 
-TEST_F(HistoryStoreTest, OlderLayoutIsMigratedInPlaceKeepingEveryRow)
+// The earlier layouts of our store, as their versions of Voltara wrote them.
+constexpr const char* layoutVersion1 =
+    "CREATE TABLE QVSnapshot (id INTEGER PRIMARY KEY, date REAL, chargeLevel REAL, currentCharge INTEGER,"
+    " maxCharge INTEGER, maxCapacity INTEGER, cycles INTEGER, isCharging INTEGER,"
+    " isConnectedToPowerSource INTEGER, isFullyCharged INTEGER, osxHealth TEXT, powerUsageWatts REAL,"
+    " temperature REAL);"
+    "PRAGMA application_id = 1364610132; PRAGMA user_version = 1;";
+constexpr const char* layoutVersion2 =
+    "CREATE TABLE QVSnapshot (id INTEGER PRIMARY KEY, date REAL, chargeLevel REAL, currentCharge INTEGER,"
+    " maxCharge INTEGER, maxCapacity INTEGER, cycles INTEGER, isCharging INTEGER,"
+    " isConnectedToPowerSource INTEGER, isFullyCharged INTEGER, osxHealth TEXT, powerUsageWatts REAL,"
+    " temperature REAL, timeRemainingEstimate REAL);"
+    "CREATE INDEX QVSnapshot_date ON QVSnapshot(date);"
+    "CREATE TABLE QVDailySnapshot (id INTEGER PRIMARY KEY, date REAL, secondsCharging REAL,"
+    " secondsOnBattery REAL, secondsFullyCharged REAL);"
+    "PRAGMA application_id = 1364610132; PRAGMA user_version = 2;";
+
+TEST_F(HistoryStoreTest, OlderLayoutsAreMigratedInPlaceKeepingEveryRow)
 {
-    // The first layout of our store: no timeRemainingEstimate, no date index, no daily table.
-    execSql(path(),
-            "CREATE TABLE QVSnapshot (id INTEGER PRIMARY KEY, date REAL, chargeLevel REAL, currentCharge INTEGER,"
-            " maxCharge INTEGER, maxCapacity INTEGER, cycles INTEGER, isCharging INTEGER,"
-            " isConnectedToPowerSource INTEGER, isFullyCharged INTEGER, osxHealth TEXT, powerUsageWatts REAL,"
-            " temperature REAL);"
-            "INSERT INTO QVSnapshot (date, chargeLevel, cycles, osxHealth) VALUES (300, 42.5, 7, 'Good'), (100, 90, 7, '');"
-            "PRAGMA application_id = 1364610132; PRAGMA user_version = 1;");
+    // Version 1, committed to the file.
+    execSql(path(), (QByteArray(layoutVersion1)
+                     + "INSERT INTO QVSnapshot (date, chargeLevel, cycles, osxHealth) VALUES (300, 42.5, 7, 'Good'),"
+                       " (100, 90, 7, '');").constData());
+    // Version 2 whose rows are still in its write-ahead log (a Voltara that was killed): rows out of
+    // date order, two of one date, one without a date, and values off any coding grid.
+    const QString logged = dir.filePath("logged.sqlite");
+    execSql(logged, (QByteArray(layoutVersion2) + "PRAGMA journal_mode = WAL;").constData());
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(logged).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA wal_autocheckpoint = 0;"
+                               "INSERT INTO QVSnapshot (date, chargeLevel, osxHealth, powerUsageWatts, temperature,"
+                               " timeRemainingEstimate) VALUES"
+                               " (500.125, 1.0/3, 'Hot', 12.345678, 31.25, 5400),"
+                               " (200, 28.999999999999996, 'Weird verdict', 0.1, -5, -2),"
+                               " (500.125, 100, 'Good', 0, 0, -1),"
+                               " (NULL, 50, NULL, NULL, NULL, NULL);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close(db);
+        ASSERT_GT(QFileInfo(logged + "-wal").size(), 0);
+    }
+
     {
         QVHistoryStore store;
         ASSERT_TRUE(store.openAtPath(path()));
@@ -266,24 +303,91 @@ TEST_F(HistoryStoreTest, OlderLayoutIsMigratedInPlaceKeepingEveryRow)
         EXPECT_EQ(rows[0].date, 100.0);
         EXPECT_EQ(rows[1].chargeLevel, 42.5);
         EXPECT_EQ(rows[1].osxHealth, QString("Good"));
+        EXPECT_EQ(rows[0].osxHealth, QString(""));
         EXPECT_FALSE(rows[1].timeRemainingEstimate.has_value());
         store.saveSnapshot(fullSnapshot(400));
     }
+    {
+        QVHistoryStore store;
+        ASSERT_TRUE(store.openAtPath(logged));
+        const auto rows = store.fetchSnapshots({});
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_FALSE(rows[0].date.has_value()) << "rows without a date come first";
+        EXPECT_EQ(rows[0].chargeLevel, 50.0);
+        EXPECT_EQ(rows[1].date, 200.0);
+        EXPECT_EQ(rows[1].osxHealth, QString("Weird verdict"));
+        EXPECT_EQ(rows[1].temperature, -5.0);
+        EXPECT_EQ(rows[1].timeRemainingEstimate, -2.0);
+        EXPECT_EQ(rows[2].date, 500.125);
+        EXPECT_EQ(rows[2].chargeLevel, 1.0 / 3) << "a value off the grid is kept as it is";
+        EXPECT_EQ(rows[2].powerUsageWatts, 12.345678);
+        EXPECT_EQ(rows[2].osxHealth, QString("Hot"));
+        EXPECT_EQ(rows[3].date, 500.125) << "two rows of one date stay two rows, in their order";
+        EXPECT_EQ(rows[3].chargeLevel, 100.0);
+        EXPECT_EQ(store.fetchDates(QVSnapshotFilter::fullyCharged()).size(), 0u);
+        EXPECT_EQ(store.count(QVSnapshotFilter::dateRange(500.125, 500.125)), 2);
+    }
+    for (const QString& file : {path(), logged}) {
+        QVHistoryStore reopened;
+        ASSERT_TRUE(reopened.openAtPath(file));
+        EXPECT_EQ(reopened.count(), file == logged ? 4 : 3);
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(file).constData(), &db);
+        EXPECT_EQ(QVStoreSchema::queryInt(db, "PRAGMA user_version"), QVHistoryStore::schemaVersion);
+        EXPECT_EQ(QVStoreSchema::queryInt(db, "SELECT count(*) FROM sqlite_master WHERE name = 'QVDailySnapshot'"), 1);
+        EXPECT_EQ(QVStoreSchema::queryInt(db, "SELECT count(*) FROM pragma_table_info('QVSnapshot') WHERE name = 'date'"), 0);
+        sqlite3_close(db);
+    }
     QVHistoryStore reopened;
     ASSERT_TRUE(reopened.openAtPath(path()));
-    EXPECT_EQ(reopened.count(), 3);
     EXPECT_EQ(reopened.fetchSnapshots(QVSnapshotFilter::dateRange(400, 400)).at(0), fullSnapshot(400));
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(path()).constData(), &db);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT (SELECT user_version FROM pragma_user_version),"
-                           " (SELECT count(*) FROM sqlite_master WHERE name IN ('QVSnapshot_date', 'QVDailySnapshot'))",
-                       -1, &s, nullptr);
-    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(s, 0), QVHistoryStore::schemaVersion);
-    EXPECT_EQ(sqlite3_column_int(s, 1), 2);
-    sqlite3_finalize(s);
-    sqlite3_close(db);
+}
+
+TEST_F(HistoryStoreTest, KeyedLayoutKeepsValuesSameDatedRowsAndRangeEnds)
+{
+    QVHistoryStore store;
+    ASSERT_TRUE(store.openAtPath(path()));
+    // Values as the battery reading makes them, and values off every grid.
+    const std::vector<double> levels = {(29 / 100.0) * 100.0, 4321.0 / 5000.0 * 100.0, 100, 0, 1e-12, 99.99999999999};
+    for (size_t i = 0; i < levels.size(); ++i) {
+        QVSnapshot s = fullSnapshot(1000 + i);
+        s.chargeLevel = levels[i];
+        s.powerUsageWatts = (1234 / 1000.0) * (11876 / 1000.0);
+        s.temperature = 305 * 10 / 100.0;
+        s.osxHealth = i % 2 ? QStringLiteral("Good") : QStringLiteral("Calibration required");
+        store.saveSnapshot(s);
+    }
+    const auto rows = store.fetchSnapshots({});
+    ASSERT_EQ(rows.size(), levels.size());
+    for (size_t i = 0; i < levels.size(); ++i) {
+        // Exact, or off by a rounding error of the last bits that changes no float and no comparison.
+        const double level = *rows[i].chargeLevel;
+        EXPECT_NEAR(level, levels[i], 1e-12) << i;
+        EXPECT_EQ(float(level), float(levels[i])) << i;
+        EXPECT_EQ(level < 100, levels[i] < 100) << i;
+        EXPECT_EQ(level == 0, levels[i] == 0) << i;
+        EXPECT_EQ(rows[i].osxHealth, i % 2 ? QStringLiteral("Good") : QStringLiteral("Calibration required"));
+    }
+    EXPECT_EQ(rows[3].chargeLevel, 0.0);
+    EXPECT_EQ(rows[1].chargeLevel, levels[1]);
+
+    // Six rows of one millisecond: four hold it, the next ones take the following millisecond.
+    for (int i = 0; i < 6; ++i) {
+        QVSnapshot s = fullSnapshot(2000.25);
+        s.cycles = i;
+        store.saveSnapshot(s);
+    }
+    const auto same = store.fetchSnapshots(QVSnapshotFilter::dateRange(2000.25, 2000.252));
+    ASSERT_EQ(same.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(same[i].cycles, std::uint64_t(i)) << "in the order written";
+        EXPECT_EQ(same[i].date, i < 4 ? 2000.25 : 2000.251) << i;
+    }
+    // Range ends that are not whole milliseconds.
+    EXPECT_EQ(store.count(QVSnapshotFilter::dateRange(2000.2495, 2000.2505)), 4);
+    EXPECT_EQ(store.count(QVSnapshotFilter::dateRange(2000.2501, 2000.2509)), 0);
+    EXPECT_EQ(store.count(QVSnapshotFilter::dateRange(-1e300, 1e300)), 12);
+    EXPECT_EQ(store.count(QVSnapshotFilter::dateRange(3000, 2000)), 0);
 }
 
 TEST_F(HistoryStoreTest, UnusableFilesAreLeftByteForByteAndTheStoreStaysEmpty)
@@ -324,8 +428,10 @@ TEST_F(HistoryStoreTest, UnusableFilesAreLeftByteForByteAndTheStoreStaysEmpty)
             store.saveSnapshot(fullSnapshot(1));
             store.createSnapshot() = fullSnapshot(2);
             store.save();
-            EXPECT_TRUE(store.fetchSnapshots({}).empty());
-            EXPECT_EQ(store.count(), 0);
+            QString error;
+            EXPECT_TRUE(store.fetchSnapshots({}, &error).empty());
+            EXPECT_FALSE(error.isEmpty()) << "a read of a store that is not open fails, it finds no empty store";
+            EXPECT_EQ(store.count(), -1);
             EXPECT_TRUE(store.averageMaxChargeByCycles().empty());
             bool completed = false;
             store.saveInBackground([](QVPrivateContext& c) { c.insertSnapshot(fullSnapshot(3)); },
@@ -446,6 +552,115 @@ TEST_F(HistoryStoreTest, ReadOnlyOpenNamesWhyAFileCannotBeRead)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), filesBefore);
     EXPECT_EQ(fileHash(logged + "-wal"), before);
     sqlite3_close(open);
+}
+
+TEST_F(HistoryStoreTest, ClosingWritesWhatWasHandedOverAndLeavesOnlyTheStoreFile)
+{
+    QVHistoryStore store;
+    ASSERT_TRUE(store.openAtPath(path()));
+    for (int i = 1; i <= 200; ++i)
+        store.saveSnapshot(fullSnapshot(i));
+    bool imported = false;
+    store.saveInBackground([](QVPrivateContext& c) { for (int i = 201; i <= 300; ++i) c.insertSnapshot(fullSnapshot(i)); },
+                           [&](const QVSaveResult& r) { imported = r.ok; });
+    ASSERT_TRUE(store.close());
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Voltara.sqlite"});
+    QString error;
+    EXPECT_EQ(store.count({}, &error), -1);
+    EXPECT_FALSE(error.isEmpty());
+    store.saveSnapshot(fullSnapshot(400));   // kept nowhere, and no crash
+    EXPECT_TRUE(waitUntil([&] { return imported; }));
+
+    QVHistoryStore reader;
+    ASSERT_TRUE(reader.openReadOnlyAtPath(path()));
+    EXPECT_EQ(reader.count(), 300);
+    reader.close();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Voltara.sqlite"});
+}
+
+TEST_F(HistoryStoreTest, WritesThatFindTheFileBusyAreTriedAgainInOrder)
+{
+    // Another process (an import on the command line) holds the file longer than the busy timeout.
+    QVHistoryStore store;
+    store.setBusyTimeout(20);
+    ASSERT_TRUE(store.openAtPath(path()));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store.saveSnapshot(fullSnapshot(1));
+    store.createSnapshot() = fullSnapshot(2);
+    store.save();
+    QThread::msleep(300);   // several busy timeouts
+    EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    store.waitUntilWritten();
+    EXPECT_EQ(store.fetchDates({}), (std::vector<double>{1, 2}));
+}
+
+TEST_F(HistoryStoreTest, AFileLeftByAKilledCreationIsANewStore)
+{
+    // What a kill leaves while a new file's first transaction is open: pages of the transaction in
+    // the file (spilled from a small cache) and its rollback journal beside it. Copying both while
+    // the transaction is open gives exactly that state.
+    const QString creating = dir.filePath("creating.sqlite");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(creating).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA cache_size = 2; BEGIN IMMEDIATE;"
+                           "CREATE TABLE QVSnapshot (id INTEGER PRIMARY KEY, date REAL);"
+                           "CREATE TABLE filler (x BLOB);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
+                           " INSERT INTO filler SELECT zeroblob(2000) FROM n;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_GT(QFileInfo(creating).size(), 0) << "the transaction spilled into the file";
+    ASSERT_TRUE(QFile::copy(creating, path()));
+    ASSERT_TRUE(QFile::copy(creating + "-journal", path() + "-journal"));
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    // And a file of 0 bytes.
+    const QString empty = dir.filePath("empty.sqlite");
+    QFile(empty).open(QIODevice::WriteOnly);
+
+    for (const QString& file : {path(), empty}) {
+        {
+            QVHistoryStore store;
+            ASSERT_TRUE(store.openAtPath(file)) << file.toStdString();
+            store.saveSnapshot(fullSnapshot(1));
+        }
+        QVHistoryStore reopened;
+        ASSERT_TRUE(reopened.openAtPath(file));
+        EXPECT_EQ(reopened.count(), 1);
+    }
+}
+
+TEST_F(HistoryStoreTest, AReadOfADamagedStoreFailsInsteadOfFindingNothing)
+{
+    {
+        QVHistoryStore store;
+        ASSERT_TRUE(store.openAtPath(path()));
+        for (int i = 0; i < 3000; ++i)
+            store.saveSnapshot(fullSnapshot(i));
+    }
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(4096 * 5);   // the type byte of a leaf page of the snapshots
+        f.write(QByteArray(1, '\x01'));
+    }
+    QVHistoryStore store;
+    ASSERT_TRUE(store.openReadOnlyAtPath(path()));
+    QString error;
+    EXPECT_TRUE(store.fetchSnapshots({}, &error).empty());
+    EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    EXPECT_FALSE(store.visitValues({}, {"date"}, [](const double*) {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(store.count(QVSnapshotFilter::onBattery()), -1);
+    error.clear();
+    EXPECT_TRUE(store.fetchDates(QVSnapshotFilter::dateRange(1e9, 2e9), &error).empty());
+    EXPECT_TRUE(error.isEmpty()) << "no rows is not a failure";
 }
 
 TEST_F(HistoryStoreTest, StorePlaceFollowsOverrideThenDocumentsThenDataFolder)

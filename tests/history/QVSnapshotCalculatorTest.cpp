@@ -96,7 +96,7 @@ TEST(QVSnapshotCalculator, dayPagesInHourBuckets)
                 : zone.at(text);
             db.add(date.addMSecs(row.msecs), row.state, row.level);
         }
-        QVSnapshotCalculator calculator(&db.store);
+        QVSnapshotCalculator calculator(db.shared());
         calculator.setDateRange(QVDateRange::dateRangeForDayWithOffset(0, zone.at(QString::fromLatin1(c.day))));
         calculator.setSnapshotInterval(QVSnapshotCalculator::Hour);
         const QList<QVChartItem> items = calculator.calculateData();
@@ -132,7 +132,7 @@ TEST(QVSnapshotCalculator, bucketsAreDatedAtTheirFirstBatterySnapshotOrTheirStar
     db.add(zone.at(2026, 5, 14, 10, 0, 30), State::OnBattery);
     db.add(zone.at(2026, 5, 14, 10, 1, 30), State::OnBattery);
     db.add(zone.at(2026, 5, 12, 18, 0), State::OnBattery);
-    QVSnapshotCalculator calculator(&db.store);
+    QVSnapshotCalculator calculator(db.shared());
 
     calculator.setDateRange(QVDateRange::dateRangeForDayWithOffset(0, zone.at(2026, 5, 14, 12)));
     calculator.setSnapshotInterval(QVSnapshotCalculator::Hour);
@@ -162,7 +162,7 @@ TEST(QVSnapshotCalculator, weekMonthAndYearPagesHaveOneItemPerDayOrMonth)
         db.add(zone.at(2024, 3, 1).addSecs(60 * m), State::OnBattery);
     for (int m = 0; m < 5; ++m)
         db.add(QDateTime(QDate(2024, 10, 27), QTime(0, 58), Qt::UTC).addSecs(60 * m), State::Charging);
-    QVSnapshotCalculator calculator(&db.store);
+    QVSnapshotCalculator calculator(db.shared());
 
     const struct {
         const char* name;
@@ -227,7 +227,7 @@ TEST(QVSnapshotCalculator, statesAgreeWithTheStoreFilters)
                     }
                     t = t.addSecs(300);
                 }
-    QVSnapshotCalculator calculator(&db.store);
+    QVSnapshotCalculator calculator(db.shared());
     calculator.setDateRange(QVDateRange::dateRangeForDayWithOffset(0, zone.at(2026, 5, 14, 12)));
     calculator.setSnapshotInterval(QVSnapshotCalculator::Hour);
     const QList<QVChartItem> items = calculator.calculateData();
@@ -254,7 +254,7 @@ TEST(QVSnapshotCalculator, onlyTheLatestRequestIsAnsweredOnTheMainThread)
     CalculatorStore db;
     for (int m = 0; m < 3; ++m)
         db.add(zone.at(2026, 5, 14, 10, m), State::OnBattery);
-    QVSnapshotCalculator calculator(&db.store);
+    QVSnapshotCalculator calculator(db.shared());
 
     const QVDateRange day = QVDateRange::dateRangeForDayWithOffset(0, zone.at(2026, 5, 14, 12));
     const QVDateRange year = QVDateRange::dateRangeForYearWithOffset(0, zone.at(2026, 5, 14, 12));
@@ -294,7 +294,7 @@ TEST(QVSnapshotCalculator, onlyTheLatestRequestIsAnsweredOnTheMainThread)
     // A calculator that is gone by the time its request finishes calls nothing.
     bool called = false;
     {
-        QVSnapshotCalculator shortLived(&db.store);
+        QVSnapshotCalculator shortLived(db.shared());
         shortLived.calculateWithDateRange(day, QVSnapshotCalculator::Hour, [&](const QList<QVChartItem>&) { called = true; });
     }
     waitForIdle();
