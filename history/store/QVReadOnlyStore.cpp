@@ -31,6 +31,25 @@ QSet<QString> columnsOf(sqlite3* db, const QString& table)
     return columns;
 }
 
+// The column as an attribute of `name`'s kind, NULL when the stored value is of another kind: a
+// number column holds an integer or a real (a text such as "2020-06-01" is not read as its numeric
+// prefix), a count a whole number of at least 0, a flag 0 or 1, the health text a text. `value` is
+// the expression that gives the attribute (the date may carry an offset).
+QString ofItsKind(const QString& name, const QString& column, const QString& value)
+{
+    static const QStringList counts = {"currentCharge", "maxCharge", "maxCapacity", "cycles"};
+    static const QStringList flags = {"isCharging", "isConnectedToPowerSource", "isFullyCharged"};
+    if (name == QLatin1String("osxHealth"))
+        return QStringLiteral("CASE WHEN typeof(%1) = 'text' THEN %2 END").arg(column, value);
+    if (flags.contains(name))
+        return QStringLiteral("CASE WHEN typeof(%1) = 'integer' AND %1 IN (0, 1) THEN %2 END").arg(column, value);
+    if (counts.contains(name))
+        return QStringLiteral("CASE WHEN typeof(%1) = 'integer' AND %1 >= 0 THEN %2"
+                              " WHEN typeof(%1) = 'real' AND %1 >= 0 AND %1 = CAST(%1 AS INTEGER) THEN CAST(%1 AS INTEGER) END")
+            .arg(column, value);
+    return QStringLiteral("CASE WHEN typeof(%1) IN ('integer', 'real') THEN %2 END").arg(column, value);
+}
+
 } // namespace
 
 struct QVReadOnlyStore::Private {
@@ -85,15 +104,15 @@ std::unique_ptr<QVReadOnlyStore> QVReadOnlyStore::openStore(const QString& path,
             if (!firstGeneration.contains(column))
                 select << QStringLiteral("NULL");
             else if (name == QLatin1String("date"))
-                select << QStringLiteral("ZDATE + %1").arg(referenceDateOffset, 0, 'f', 1);
+                select << ofItsKind(name, column, QStringLiteral("ZDATE + %1").arg(referenceDateOffset, 0, 'f', 1));
             else
-                select << column;
+                select << ofItsKind(name, column, column);
         }
     } else if (ours.contains("DATE")) {
         store->m_layout = Layout::Voltara;
         d.table = QStringLiteral("QVSnapshot");
         for (const QString& name : names)
-            select << (ours.contains(name.toUpper()) ? name : QStringLiteral("NULL"));
+            select << (ours.contains(name.toUpper()) ? ofItsKind(name, name, name) : QStringLiteral("NULL"));
     } else {
         return fail(QStringLiteral("%1 holds no snapshots").arg(path));
     }
@@ -106,7 +125,7 @@ QVReadOnlyStore::~QVReadOnlyStore() = default;
 std::int64_t QVReadOnlyStore::count() const
 {
     const QByteArray sql = QStringLiteral("SELECT count(*) FROM %1").arg(d->table).toUtf8();
-    return std::max<long long>(0, queryInt(d->db, sql.constData(), 0));
+    return std::max<long long>(-1, queryInt(d->db, sql.constData(), -1));
 }
 
 std::vector<QVSnapshot> QVReadOnlyStore::fetchAll() const

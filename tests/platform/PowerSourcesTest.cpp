@@ -2,9 +2,21 @@
 #include "platform/power/PowerSupplySnapshot.h"
 
 #include "platform/PowerSupplyTreeBuilder.h"
+#include "support/PowerSupplyFuzzer.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +58,12 @@ TEST(PowerSupplySnapshot, IntegerFilesAreReadWholeOrNotAtAll)
         {"99999999999999999999999\n", std::nullopt},   // beyond 64 bits
         {"1001\n", std::nullopt},            // beyond the allowed range
         {"-1001\n", std::nullopt},
+        // A value is the whole file, however far back the rest lies; past a page it is no value.
+        {"57" + QByteArray(5000, ' ') + "junk", std::nullopt},
+        {"57" + QByteArray(4000, ' ') + "junk", std::nullopt},
+        {"57" + QByteArray(4000, ' ') + "\n", 57},
+        {"57" + QByteArray(5000, ' ') + "\n", std::nullopt},
+        {QByteArray(100000, '7'), std::nullopt},
     };
     for (const Case& c : cases) {
         QFile file(dir.filePath("value"));
@@ -58,6 +76,52 @@ TEST(PowerSupplySnapshot, IntegerFilesAreReadWholeOrNotAtAll)
     QDir(dir.path()).mkdir("folder");
     EXPECT_EQ(PowerSupplySnapshot::readInteger(dir.filePath("folder"), 0, 10), std::nullopt);
     EXPECT_EQ(PowerSupplySnapshot::readString(dir.filePath("folder")), std::nullopt);
+}
+
+TEST(PowerSupplySnapshot, OnlyRegularFilesAreReadAndNothingWaits)
+{
+    // A FIFO would block the open until a writer comes; a device may act when opened. Each is
+    // absent, on its own and inside a tree (where `voltara status` and the tray read it).
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString socketPath = dir.filePath("socket");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(socketPath).constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    QFile::link(fifo, dir.filePath("link-to-fifo"));
+    QFile::link("/dev/zero", dir.filePath("link-to-device"));
+    QDir(dir.path()).mkdir("folder");
+
+    const auto readWithin = [&](const std::function<bool()>& read) {
+        auto done = std::async(std::launch::async, read);
+        if (done.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
+            // Release a reader stuck in the FIFO's open, so the test ends and reports it.
+            const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            done.wait();
+            ::close(writer);
+            return false;
+        }
+        return done.get();
+    };
+    for (const char* name : {"fifo", "socket", "link-to-fifo", "link-to-device", "folder"}) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(readWithin([&] { return !PowerSupplySnapshot::readString(path).has_value(); })) << name;
+
+        PowerSupplyTreeBuilder tree;
+        tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"charge_now", "1000000"}});
+        QFile::link(path, tree.path() + "/BAT0/capacity");
+        tree.supply("BAT1", {{"status", "Discharging"}, {"capacity", "40"}});
+        QFile::link(path, tree.path() + "/BAT1/type");
+        EXPECT_TRUE(readWithin([] {
+            const QVariantList sources = PowerSources::copyPowerSourcesList();
+            return sources.size() == 1 && !sources.first().toMap().contains("Current Capacity")
+                && registry().value("CurrentCapacity") == 1000;
+        })) << name;
+    }
+    ::close(sock);
 }
 
 TEST(PowerSources, FixtureTreesGiveTheRegistryOfTheInternalBattery)
@@ -283,4 +347,21 @@ TEST(PowerSources, SharedReadScopeGivesOneMoment)
     }
     qputenv("VOLTARA_POWER_SUPPLY_ROOT", tree.path().toUtf8());
     EXPECT_EQ(percent(), 49);
+}
+
+// Random trees, a fixed seed: every reading stays within its range, nothing waits forever on a
+// file, nothing in the tree changes. bench/fuzz_power_supply runs the same for a million trees.
+TEST(PowerSupplyFuzz, RandomTreesGiveReadingsWithinRange)
+{
+    QTemporaryDir work;
+    PowerSupplyFuzzer fuzzer(work.path());
+    for (std::uint64_t seed = 1; seed <= 1500; ++seed) {
+        const QString root = fuzzer.writeTree(seed);
+        const QByteArray before = PowerSupplyFuzzer::fingerprint(root);
+        qputenv("VOLTARA_POWER_SUPPLY_ROOT", root.toUtf8());
+        const QString fault = PowerSupplyFuzzer::checkReading();
+        ASSERT_TRUE(fault.isEmpty()) << "seed " << seed << ": " << fault.toStdString();
+        ASSERT_EQ(PowerSupplyFuzzer::fingerprint(root), before) << "seed " << seed;
+    }
+    qunsetenv("VOLTARA_POWER_SUPPLY_ROOT");
 }
