@@ -293,6 +293,10 @@ TEST(PowerSources, TimeToFullInMinutes)
         {"no current", "Charging", {{"charge_full", "4000000"}, {"charge_now", "3000000"}, {"current_now", "0"}}, 65535},
         {"not charging", "Discharging",
          {{"charge_full", "4000000"}, {"charge_now", "3000000"}, {"current_now", "2000000"}}, 65535},
+        // Beyond the 16 bits of the figure: no estimate, never a number that wraps or means "none" by chance.
+        {"a trickle of current", "Charging", {{"charge_full", "4000000"}, {"charge_now", "0"}, {"current_now", "1"}}, 65535},
+        {"a driver estimate past the figure", "Charging", {{"time_to_full_avg", "3932070"}}, 65535},
+        {"the longest estimate", "Charging", {{"time_to_full_avg", "3932069"}}, 65534},
     };
     for (const Case& c : cases) {
         PowerSupplyTreeBuilder tree;
