@@ -145,7 +145,16 @@ PowerSupplySnapshot PowerSupplySnapshot::read(const QString& root)
         const FdGuard dirFd{::openat(rootFd.fd, QFile::encodeName(name).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
         if (dirFd.fd < 0)
             continue;
-        auto text = [&](const char* attr) { return textAt(dirFd.fd, attr); };
+        // The kernel's words ("Battery", "Charging", "Good", ...) are short and on one line; a
+        // longer text or one with control characters is garbage, not a word to show or record.
+        auto text = [&](const char* attr) -> std::optional<QString> {
+            auto word = textAt(dirFd.fd, attr);
+            if (word && (word->size() > 64 || std::any_of(word->cbegin(), word->cend(), [](QChar c) {
+                             return c.category() == QChar::Other_Control;
+                         })))
+                return std::nullopt;
+            return word;
+        };
         auto integer = [&](const char* attr, qint64 min, qint64 max) {
             return integerFromText(textAt(dirFd.fd, attr), min, max);
         };

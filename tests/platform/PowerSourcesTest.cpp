@@ -124,6 +124,27 @@ TEST(PowerSupplySnapshot, OnlyRegularFilesAreReadAndNothingWaits)
     ::close(sock);
 }
 
+TEST(PowerSources, HealthWordsThatAreGarbageAreAbsent)
+{
+    struct Case {
+        QByteArray health;
+        QVariant verdict;
+    };
+    const Case cases[] = {
+        {"Overheat\n", "Overheat"},
+        {"Calibration required\n", "Calibration required"},
+        {"Good\nBad\n", QVariant()},
+        {"Go\x1bod\n", QVariant()},
+        {QByteArray(65, 'x') + "\n", QVariant()},
+    };
+    for (const Case& c : cases) {
+        PowerSupplyTreeBuilder tree;
+        tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}});
+        tree.writeRaw("BAT0", "health", c.health);
+        EXPECT_EQ(PowerSources::copyPowerSourcesList().value(0).toMap().value("Voltara"), c.verdict) << c.health.toStdString();
+    }
+}
+
 TEST(PowerSources, FixtureTreesGiveTheRegistryOfTheInternalBattery)
 {
     struct Case {
