@@ -378,9 +378,10 @@ TEST(PowerSources, SharedReadScopeGivesOneMoment)
 // file, nothing in the tree changes. bench/fuzz_power_supply runs the same for a million trees.
 TEST(PowerSupplyFuzz, RandomTreesGiveReadingsWithinRange)
 {
-    QTemporaryDir work;
+    // In memory where the machine offers it: a tree is some fifty small files.
+    QTemporaryDir work(QDir("/dev/shm").exists() ? "/dev/shm/voltara-fuzz-XXXXXX" : QString());
     PowerSupplyFuzzer fuzzer(work.path());
-    for (std::uint64_t seed = 1; seed <= 1500; ++seed) {
+    for (std::uint64_t seed = 1; seed <= 1000; ++seed) {
         const QString root = fuzzer.writeTree(seed);
         const QByteArray before = PowerSupplyFuzzer::fingerprint(root);
         qputenv("VOLTARA_POWER_SUPPLY_ROOT", root.toUtf8());

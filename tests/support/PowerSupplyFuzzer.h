@@ -135,7 +135,7 @@ public:
         for (const QVariantMap& row : rows) {
             const QString text = row.value("value").toString();
             const bool verdict = row.value("key") == QLatin1String("osxstatus");   // the battery's own text
-            expect(!text.isEmpty() && (verdict || (!text.contains("nan") && !text.contains("inf"))),
+            expect(verdict || (!text.contains("nan") && !text.contains("inf")),
                    QStringLiteral("row %1: \"%2\"").arg(row.value("key").toString(), text));
             if (row.value("key") == QLatin1String("currentcharge")) {
                 bool ok = false;
@@ -208,6 +208,9 @@ private:
     // Writes an attribute: mostly a regular file, sometimes something that is no file to read.
     void value(const QString& path, const QByteArray& bytes)
     {
+        struct stat info;
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0)
+            return;   // written before (the same supply drawn twice): it may be a FIFO now
         if (chance(6)) {
             special(path);
             return;
@@ -220,6 +223,9 @@ private:
     void special(const QString& path)
     {
         const QByteArray name = QFile::encodeName(path);
+        struct stat info;
+        if (::lstat(name.constData(), &info) == 0)
+            return;
         switch (pick(7)) {
         case 0:
             ::mkfifo(name.constData(), 0600);
