@@ -201,7 +201,7 @@ private:
         if (bytes.isEmpty())
             return;
         const int edits = 1 + pick(chance(50) ? 4 : 40);
-        for (int e = 0; e < edits; ++e) {
+        for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
             // The first page holds the schema; hitting it often tells little, so aim past it mostly.
             const qsizetype at = chance(15) ? pick(std::min<qsizetype>(bytes.size(), 100))
                                             : pick(bytes.size());
