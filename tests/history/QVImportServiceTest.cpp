@@ -13,6 +13,8 @@
 #include <sqlite3.h>
 #include <unicode/locid.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr double kReferenceDate = 978307200.0;   // 2001-01-01 in seconds since 1970
@@ -113,6 +115,22 @@ TEST_F(ImportServiceTest, AStoreWhoseRowsCannotBeReadIsAFailureThatStoresNothing
         EXPECT_FALSE(out.contains("Successfully")) << out.toStdString();
         EXPECT_FALSE(out.contains("No Items Found")) << out.toStdString();
     }
+}
+
+TEST_F(ImportServiceTest, AStoreThatIsNoRegularFileFailsWithoutWaiting)
+{
+    // A FIFO would block a reader until a writer comes; its -wal as well.
+    const QString fifo = dir.filePath("fifo.sqlite");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QString error;
+    EXPECT_FALSE(QVImportService::countItemsInStore(fifo, &error).has_value());
+    EXPECT_EQ(QVImportService::oldStorePathForLocation(fifo), dir.filePath("fifo.sqlite/Data/Library/Application Support/Voltara/Voltara.sqlite"));
+    const QString path = makeFirstGenerationStore(dir.filePath("fifo-log"), 3, 0, false);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path + "-wal").constData(), 0600), 0);
+    EXPECT_EQ(QVImportService::countItemsInStore(path), 3);
+    QString out;
+    EXPECT_EQ(runCommand(fifo, &out, dir.filePath("fifo-cli.sqlite")), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains("could not locate the Voltara database")) << out.toStdString();
 }
 
 TEST_F(ImportServiceTest, SuccessCountsTheRowsStoredNotTheRowsFound)
