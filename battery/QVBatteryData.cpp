@@ -13,6 +13,7 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -291,11 +292,15 @@ std::optional<QString> QVBatteryData::timeStringFromDate(const std::optional<QDa
 
 double QVBatteryData::chargeLevel() const
 {
+    // A level is a fraction of a full battery, 0 to 1, whatever the figures behind it say: the
+    // charge counter drifts above the full-charge capacity after a calibration, for instance.
     if (m_batteryInfoDict && m_batteryInfoDict->contains(QStringLiteral("Current Capacity")))
-        return static_cast<double>(m_batteryInfoDict->value(QStringLiteral("Current Capacity")).toLongLong()) / 100.0;
+        return std::clamp(static_cast<double>(m_batteryInfoDict->value(QStringLiteral("Current Capacity")).toLongLong())
+                              / 100.0,
+                          0.0, 1.0);
     if (m_currentCharge == 0 || m_maxCharge == 0)
         return 0;
-    const double x = static_cast<double>(m_currentCharge) / static_cast<double>(m_maxCharge);
+    const double x = std::min(1.0, static_cast<double>(m_currentCharge) / static_cast<double>(m_maxCharge));
     if (x == 1.0)
         return m_isCharging ? static_cast<double>(0.99f) : 1.0;
     return x;

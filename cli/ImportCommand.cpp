@@ -121,6 +121,7 @@ int runImportCommand(const QStringList& arguments)
     store->close();
     if (!result.saved || !result.error.isEmpty())
         return importFailed(result.error.isEmpty() ? QStringLiteral("Could not read the old database data.") : result.error);
-    printLine(stdout, QStringLiteral("Successfully imported %1 items").arg(foundItemString));
+    // The rows that reached the history: incomplete rows and dates already there are not counted.
+    printLine(stdout, QStringLiteral("Successfully imported %1 items").arg(QVImportService::formattedNumber(result.imported)));
     return 0;
 }

@@ -80,12 +80,15 @@ void QVImportWindowController::startImport()
         },
         [self](const QVImportResult& result) {
             const bool saved = result.saved && result.error.isEmpty();
-            dispatchToMainThread([self, saved] {
+            const std::int64_t imported = result.imported;
+            dispatchToMainThread([self, saved, imported] {
                 if (!self)
                     return;
-                // A run whose rows never reached the store does not claim success.
-                if (!saved)
-                    self->doneLabel()->setText(QStringLiteral("Import Failed"));
+                // A run whose rows never reached the store does not claim success, and one that did
+                // tells the rows stored, not the rows found.
+                self->doneLabel()->setText(saved ? QStringLiteral("Successfully imported %1 items")
+                                                       .arg(QVImportService::formattedNumber(imported))
+                                                 : QStringLiteral("Import Failed"));
                 self->showView(self->doneView());
             });
         });

@@ -12,12 +12,28 @@
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
 namespace {
 
 const QString kOldStoreRelativePath = QStringLiteral("Data/Library/Application Support/Voltara/Voltara.sqlite");
+
+const QString kUnreadable = QStringLiteral("Could not read the old database data.");
+
+// The values a snapshot can hold. Wide enough for any battery and any clock that was ever set;
+// anything beyond is damage, not a reading.
+constexpr double kEarliestDate = 0;                  // 1970-01-01 (a clock that lost its time)
+constexpr double kLatestDate = 4102444800;           // 2100-01-01
+constexpr std::uint64_t kMaxMilliampHours = 1'000'000;
+constexpr std::uint64_t kMaxCycles = 1'000'000;
+constexpr qsizetype kMaxHealthTextLength = 256;
+constexpr double kMaxWatts = 10'000;
+constexpr double kMinCelsius = -100;
+constexpr double kMaxCelsius = 200;
+constexpr double kMaxSecondsRemaining = 10.0 * 365 * 24 * 3600;
 
 } // namespace
 
@@ -41,7 +57,23 @@ std::optional<std::int64_t> QVImportService::countItemsInStore(const QString& fi
 
 bool QVImportService::oldObjectIsOkay(const QVSnapshot& oldObject)
 {
-    return oldObject.isComplete();
+    if (!oldObject.isComplete())
+        return false;
+    const auto within = [](double value, double min, double max) {
+        return std::isfinite(value) && value >= min && value <= max;
+    };
+    // Every value must be one a battery can have; a row with one that is not is incomplete.
+    const double time = *oldObject.timeRemainingEstimate;
+    return within(*oldObject.date, kEarliestDate, kLatestDate)
+        && within(*oldObject.chargeLevel, 0, 100)
+        && *oldObject.currentCharge <= kMaxMilliampHours
+        && *oldObject.maxCharge <= kMaxMilliampHours
+        && *oldObject.maxCapacity <= kMaxMilliampHours
+        && *oldObject.cycles <= kMaxCycles
+        && oldObject.osxHealth->size() <= kMaxHealthTextLength
+        && within(*oldObject.powerUsageWatts, 0, kMaxWatts)
+        && within(*oldObject.temperature, kMinCelsius, kMaxCelsius)
+        && (time == -1 || time == -2 || within(time, 0, kMaxSecondsRemaining));
 }
 
 QString QVImportService::formattedNumber(std::int64_t number)
@@ -90,7 +122,9 @@ void QVImportService::importFile(const QString& file, QVHistoryStore& store, Pro
                       .arg(result->found)
                       .arg(result->incomplete)
                       .arg(result->duplicates)
-                      .arg(saved.ok ? QString() : QStringLiteral("; the save failed: ") + result->error));
+                      .arg(!saved.ok               ? QStringLiteral("; the save failed: ") + result->error
+                               : !result->error.isEmpty() ? QStringLiteral("; the import failed: ") + result->error
+                                                          : QString()));
         });
 }
 
@@ -99,12 +133,25 @@ QVImportResult QVImportService::importRows(const QString& file, const ProgressBl
 {
     QVImportResult result;
     const std::unique_ptr<QVReadOnlyStore> oldStore = QVReadOnlyStore::openStore(file, &result.error);
-    if (!oldStore)
+    if (!oldStore) {
+        QVLog(QStringLiteral("Could not open the old store: %1").arg(result.error));
+        result.error = kUnreadable;
         return result;
-    const std::vector<QVSnapshot> rows = oldStore->fetchAll(&result.error);
-    if (!result.error.isEmpty())
+    }
+    // A damaged file may count its rows (from an index) and still fail to give them: every counted
+    // row must come back, or the run is a failure and nothing of it is stored.
+    QString readError;
+    const std::int64_t counted = oldStore->count(&readError);
+    const std::vector<QVSnapshot> rows = counted < 0 ? std::vector<QVSnapshot>() : oldStore->fetchAll(&readError);
+    result.found = std::max<std::int64_t>(0, counted);
+    if (counted < 0 || !readError.isEmpty() || static_cast<std::int64_t>(rows.size()) != counted) {
+        QVLog(QStringLiteral("Could not read the old snapshots: %1 counted, %2 read%3")
+                  .arg(counted)
+                  .arg(rows.size())
+                  .arg(readError.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(readError)));
+        result.error = kUnreadable;
         return result;
-    result.found = static_cast<std::int64_t>(rows.size());
+    }
     // Every row's index goes to the progress block on the main thread, in order. The indices travel
     // in small batches: one wake-up of the main thread per row would cost more than the import.
     constexpr std::int64_t batch = 64;

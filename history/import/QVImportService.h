@@ -16,9 +16,9 @@ struct QVImportResult {
     bool saved = false;               // the rows reached the store file
     std::int64_t found = 0;           // rows of the old store
     std::int64_t imported = 0;        // rows written
-    std::int64_t incomplete = 0;      // rows skipped for a missing attribute
+    std::int64_t incomplete = 0;      // rows skipped for a missing or impossible value
     std::int64_t duplicates = 0;      // rows skipped because the history has a row of the same date
-    QString error;
+    QString error;                    // set when the run failed: then nothing of it was stored
 };
 
 // The import of an old store file into the history store, without any window: the folder
@@ -33,9 +33,11 @@ public:
     // "Data/Library/Application Support/Voltara/Voltara.sqlite" below the folder.
     static QString oldStorePathForLocation(const QString& location);
     // The number of snapshots in the old store, counted with one query; none (with `error` set)
-    // when the file cannot be read as a store.
+    // when the file cannot be read as a store or its rows cannot be counted.
     static std::optional<std::int64_t> countItemsInStore(const QString& file, QString* error = nullptr);
-    // True when all 13 attributes have a value.
+    // True when all 13 attributes have a value and each is one a battery can have: finite, a
+    // charge level of 0 to 100 %, a date from 1970 to 2100, capacities, cycles, power, temperature
+    // and remaining time within physical bounds (-1 and -2 are the time's markers).
     static bool oldObjectIsOkay(const QVSnapshot& oldObject);
     // The number with the user's grouping separators.
     static QString formattedNumber(std::int64_t number);

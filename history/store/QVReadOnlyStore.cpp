@@ -54,6 +54,25 @@ int progress(void* context)
     return deadline->hasExpired() ? 1 : 0;
 }
 
+// The column as an attribute of `name`'s kind, NULL when the stored value is of another kind: a
+// number column holds an integer or a real (a text such as "2020-06-01" is not read as its numeric
+// prefix), a count a whole number of at least 0, a flag 0 or 1, the health text a text. `value` is
+// the expression that gives the attribute (the date may carry an offset).
+QString ofItsKind(const QString& name, const QString& column, const QString& value)
+{
+    static const QStringList counts = {"currentCharge", "maxCharge", "maxCapacity", "cycles"};
+    static const QStringList flags = {"isCharging", "isConnectedToPowerSource", "isFullyCharged"};
+    if (name == QLatin1String("osxHealth"))
+        return QStringLiteral("CASE WHEN typeof(%1) = 'text' THEN %2 END").arg(column, value);
+    if (flags.contains(name))
+        return QStringLiteral("CASE WHEN typeof(%1) = 'integer' AND %1 IN (0, 1) THEN %2 END").arg(column, value);
+    if (counts.contains(name))
+        return QStringLiteral("CASE WHEN typeof(%1) = 'integer' AND %1 >= 0 THEN %2"
+                              " WHEN typeof(%1) = 'real' AND %1 >= 0 AND %1 = CAST(%1 AS INTEGER) THEN CAST(%1 AS INTEGER) END")
+            .arg(column, value);
+    return QStringLiteral("CASE WHEN typeof(%1) IN ('integer', 'real') THEN %2 END").arg(column, value);
+}
+
 } // namespace
 
 struct QVReadOnlyStore::Private {
@@ -131,7 +150,7 @@ std::unique_ptr<QVReadOnlyStore> QVReadOnlyStore::openStore(const QString& path,
         d.dateOffset = referenceDateOffset;
         for (const QString& name : names) {
             const QString column = "Z" + name.toUpper();
-            select << (firstGeneration.contains(column) ? column : QStringLiteral("NULL"));
+            select << (firstGeneration.contains(column) ? ofItsKind(name, column, column) : QStringLiteral("NULL"));
         }
     } else if (ours.contains("DATEKEY")) {
         store->m_layout = Layout::Voltara;
@@ -145,7 +164,7 @@ std::unique_ptr<QVReadOnlyStore> QVReadOnlyStore::openStore(const QString& path,
         store->m_layout = Layout::Voltara;
         d.table = QStringLiteral("QVSnapshot");
         for (const QString& name : names)
-            select << (ours.contains(name.toUpper()) ? name : QStringLiteral("NULL"));
+            select << (ours.contains(name.toUpper()) ? ofItsKind(name, name, name) : QStringLiteral("NULL"));
     } else {
         return fail(QStringLiteral("%1 holds no snapshots").arg(path));
     }

@@ -12,7 +12,8 @@ struct sqlite3;
 // S6/S7: another store file, opened read-only and never changed. Two layouts are understood:
 // a store of ours, and the first generation's object-store layout (table ZQVSNAPSHOT, attribute
 // columns Z + name in upper case, ZDATE in seconds since 2001-01-01 UTC). Attributes that the
-// file does not have read as absent.
+// file does not have read as absent, and so does a value of another kind than its attribute's
+// (a text in a number column, a negative or fractional count, a flag other than 0 or 1).
 //
 // The file (and its -wal file, if there is one) is copied into a private temporary folder and the
 // copy is opened, so nothing SQLite does on opening can touch the original. The file may be hostile:

@@ -264,18 +264,20 @@ double timeRemainingEstimate(const PowerSupplySnapshot& tree)
 }
 
 // Minutes until full: the driver's own estimate for one battery, else what is still to charge over
-// the charging rate; 65535 when there is no estimate.
+// the charging rate; 65535 when there is no estimate. The registry's figure is 16 bits wide, 65535
+// its marker: a longer time (a trickle of current) is no estimate either, and never overflows.
 qint64 avgTimeToFull(const std::vector<Supply>& batteries, bool charging)
 {
+    const auto minutes = [](double m) { return m < kNoTimeToFull - 0.5 ? qRound64(m) : kNoTimeToFull; };
     if (batteries.size() == 1) {
         const Supply& s = batteries.front();
         for (const auto& t : {s.timeToFullAvg, s.timeToFullNow})
             if (t && *t > 0)
-                return qRound64(*t / 60.0);
+                return minutes(*t / 60.0);
     }
     if (charging) {
         if (const auto hours = hoursAtPresentRate(batteries, true))
-            return qRound64(*hours * 60.0);
+            return minutes(*hours * 60.0);
     }
     return kNoTimeToFull;
 }

@@ -8,30 +8,57 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr qint64 kMicroMax = 1'000'000'000'000LL;   // 1 MWh / 1 kA / 1 MV: beyond any battery
 
+// Longer than any attribute the kernel writes (one page at most); a longer file is not a value.
+constexpr qsizetype kMaxAttributeBytes = 4096;
+
 // The text of the file `name` inside the folder `dirFd` (or a path, with AT_FDCWD). Plain system
 // calls relative to the supply's folder: a refresh reads a few dozen of these files, and QFile's
 // extra checks and full path walks would double the cost.
+//
+// Only regular files are read, and nothing waits: a FIFO, socket or device in the tree (or a link
+// to one) would block the open or the read, or act on the device, so it is absent. The open does
+// not wait either, should the file be swapped for a FIFO after the check.
 std::optional<QString> textAt(int dirFd, const char* name)
 {
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (::fstatat(dirFd, name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
-    // Attribute files are short; a page is more than any of them holds.
-    char buffer[4096];
-    ssize_t length;
-    do {
-        length = ::read(fd, buffer, sizeof buffer);
-    } while (length < 0 && errno == EINTR);
-    ::close(fd);
-    if (length <= 0)
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         return std::nullopt;
-    const QByteArray bytes(buffer, static_cast<qsizetype>(length));
+    }
+    // The whole file, to its end: a value followed by anything but white space is no value, however
+    // far back the rest lies. One byte more than the limit tells a file that is too long.
+    char buffer[kMaxAttributeBytes + 1];
+    qsizetype length = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer + length, sizeof buffer - static_cast<size_t>(length));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            length = -1;
+            break;
+        }
+        if (got == 0)
+            break;
+        length += got;
+        if (length == static_cast<qsizetype>(sizeof buffer))
+            break;
+    }
+    ::close(fd);
+    if (length <= 0 || length > kMaxAttributeBytes)
+        return std::nullopt;
+    const QByteArray bytes = QByteArray::fromRawData(buffer, length);
     if (bytes.contains('\0'))
         return std::nullopt;
     const QString text = QString::fromUtf8(bytes).trimmed();
@@ -118,7 +145,16 @@ PowerSupplySnapshot PowerSupplySnapshot::read(const QString& root)
         const FdGuard dirFd{::openat(rootFd.fd, QFile::encodeName(name).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
         if (dirFd.fd < 0)
             continue;
-        auto text = [&](const char* attr) { return textAt(dirFd.fd, attr); };
+        // The kernel's words ("Battery", "Charging", "Good", ...) are short and on one line; a
+        // longer text or one with control characters is garbage, not a word to show or record.
+        auto text = [&](const char* attr) -> std::optional<QString> {
+            auto word = textAt(dirFd.fd, attr);
+            if (word && (word->size() > 64 || std::any_of(word->cbegin(), word->cend(), [](QChar c) {
+                             return c.category() == QChar::Other_Control;
+                         })))
+                return std::nullopt;
+            return word;
+        };
         auto integer = [&](const char* attr, qint64 min, qint64 max) {
             return integerFromText(textAt(dirFd.fd, attr), min, max);
         };

@@ -6,6 +6,7 @@
 #include "app/import/QVImportWindowController.h"
 #include "history/store/QVReadOnlyStore.h"
 #include "history/recorder/QVSnapshotRecorder.h"
+#include "support/DamagedStore.h"
 #include "support/FirstGenerationStore.h"
 
 #include <QCoreApplication>
@@ -146,6 +147,7 @@ TEST_F(HistoryDataImporterTest, ImportsTheCompleteRowsOfAFirstGenerationStoreOnc
     EXPECT_EQ(window->currentView(), window->progressView());
     ASSERT_TRUE(waitUntil([&] { return window->currentView() == window->doneView(); }));
     EXPECT_EQ(window->progressLabel()->text(), "Importing 1,233 of 1,234");
+    EXPECT_EQ(window->doneLabel()->text(), "Successfully imported 1,221 items");   // the rows stored
     ASSERT_EQ(progress.size(), 1234u);   // every row's index, skipped rows too
     for (int i = 0; i < 1234; ++i)
         ASSERT_EQ(progress[i], i);
@@ -233,7 +235,10 @@ TEST_F(HistoryDataImporterTest, UnreadableFoldersEndTheRunWithTheirAlert)
     };
     const QString locate = "Import Failed / The import could not continue because I could not locate the Voltara database.";
     const QString unreadable = "Import Failed / Could not read the old database data.";
-    for (const Case& c : {Case{empty, locate}, Case{notAStore, unreadable}, Case{otherDatabase, unreadable}}) {
+    const QString uncountable = dir.filePath("damaged/com.orlent.voltara");
+    makeDamagedFirstGenerationStore(uncountable, 200, StoreDamage::RowsAndIndex);
+    for (const Case& c : {Case{empty, locate}, Case{notAStore, unreadable}, Case{otherDatabase, unreadable},
+                          Case{uncountable, unreadable}}) {
         alerts.clear();
         pickedFolder = c.folder;
         importer().selectFolder();
@@ -310,7 +315,7 @@ TEST_F(HistoryDataImporterTest, CommandLineImportPrintsTheWindowsMessagesAndExit
     };
     QString out, err;
     EXPECT_EQ(run({container, "--store", target}, &out, &err), 0) << err.toStdString();
-    EXPECT_EQ(out, "Found 1,234 snapshots\nSuccessfully imported 1,234 items\n");
+    EXPECT_EQ(out, "Found 1,234 snapshots\nSuccessfully imported 1,221 items\n");
     EXPECT_TRUE(err.contains("skipped 13 incomplete and 0 already in the history")) << err.toStdString();
 
     EXPECT_EQ(run({oldStore, "--store", target}, &out, &err), 0);   // the store file itself, again
@@ -388,6 +393,19 @@ TEST_F(HistoryDataImporterTest, ASaveThatFailsIsNotShownAsSuccess)
     ASSERT_TRUE(waitUntil([&] { return window->currentView() == window->doneView(); }));
     EXPECT_EQ(window->doneLabel()->text(), "Import Failed");
     importer().setStore(&store);
+}
+
+TEST_F(HistoryDataImporterTest, RowsThatCannotBeReadAreNotShownAsSuccess)
+{
+    const QString container = dir.filePath("com.orlent.voltara");
+    makeDamagedFirstGenerationStore(container, 200, StoreDamage::Rows);   // counted, but not readable
+    QVImportWindowController* window = openWindowFor(container);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->foundLabel()->text(), "Found 200 snapshots");
+    window->startButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return window->currentView() == window->doneView(); }));
+    EXPECT_EQ(window->doneLabel()->text(), "Import Failed");
+    EXPECT_EQ(store.count(), 0);
 }
 
 TEST_F(HistoryDataImporterTest, FolderPanelTakesOnlyTheContainerFolder)

@@ -188,6 +188,11 @@ TEST(QVBatteryData, ChargeLevel)
         {std::nullopt, 1000, 0, false, 0},
         {57, 1000, 4000, false, 0.57},
         {57, 4000, 4000, true, 0.57},
+        // A charge counter above the full-charge capacity (calibration drift) still means full.
+        {std::nullopt, 5000, 4000, false, 1.0},
+        {std::nullopt, 5000, 4000, true, static_cast<double>(0.99f)},
+        {150, 1000, 4000, false, 1.0},
+        {-5, 1000, 4000, false, 0.0},
     };
     for (const Case& c : cases) {
         auto d = QVBatteryData::blankReading();
@@ -199,6 +204,19 @@ TEST(QVBatteryData, ChargeLevel)
         EXPECT_EQ(d->chargeLevel(), c.expected) << c.current << "/" << c.max;
     }
     EXPECT_EQ(static_cast<double>(0.99f), 0.9900000095367432);
+}
+
+TEST_F(QVBatteryDataTest, ChargeAboveTheFullChargeCapacityReadsAsFullButHealthMayExceedTheDesign)
+{
+    PowerSupplyTreeBuilder tree;
+    tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"charge_now", "5000000"},
+                         {"charge_full", "4000000"}, {"charge_full_design", "3200000"}});
+    QVBatteryData data;
+    EXPECT_EQ(data.chargeLevel(), 1.0);
+    EXPECT_DOUBLE_EQ(data.health(), 1.25);
+    const QStringList values = rowValues(data);
+    EXPECT_EQ(values.value(1), "100%");   // Current Charge
+    EXPECT_EQ(values.value(4), "125%");   // Health
 }
 
 TEST(QVBatteryData, HealthIsNotClamped)

@@ -2,9 +2,21 @@
 #include "platform/power/PowerSupplySnapshot.h"
 
 #include "platform/PowerSupplyTreeBuilder.h"
+#include "support/PowerSupplyFuzzer.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +58,12 @@ TEST(PowerSupplySnapshot, IntegerFilesAreReadWholeOrNotAtAll)
         {"99999999999999999999999\n", std::nullopt},   // beyond 64 bits
         {"1001\n", std::nullopt},            // beyond the allowed range
         {"-1001\n", std::nullopt},
+        // A value is the whole file, however far back the rest lies; past a page it is no value.
+        {"57" + QByteArray(5000, ' ') + "junk", std::nullopt},
+        {"57" + QByteArray(4000, ' ') + "junk", std::nullopt},
+        {"57" + QByteArray(4000, ' ') + "\n", 57},
+        {"57" + QByteArray(5000, ' ') + "\n", std::nullopt},
+        {QByteArray(100000, '7'), std::nullopt},
     };
     for (const Case& c : cases) {
         QFile file(dir.filePath("value"));
@@ -58,6 +76,73 @@ TEST(PowerSupplySnapshot, IntegerFilesAreReadWholeOrNotAtAll)
     QDir(dir.path()).mkdir("folder");
     EXPECT_EQ(PowerSupplySnapshot::readInteger(dir.filePath("folder"), 0, 10), std::nullopt);
     EXPECT_EQ(PowerSupplySnapshot::readString(dir.filePath("folder")), std::nullopt);
+}
+
+TEST(PowerSupplySnapshot, OnlyRegularFilesAreReadAndNothingWaits)
+{
+    // A FIFO would block the open until a writer comes; a device may act when opened. Each is
+    // absent, on its own and inside a tree (where `voltara status` and the tray read it).
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString socketPath = dir.filePath("socket");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(socketPath).constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    QFile::link(fifo, dir.filePath("link-to-fifo"));
+    QFile::link("/dev/zero", dir.filePath("link-to-device"));
+    QDir(dir.path()).mkdir("folder");
+
+    const auto readWithin = [&](const std::function<bool()>& read) {
+        auto done = std::async(std::launch::async, read);
+        if (done.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
+            // Release a reader stuck in the FIFO's open, so the test ends and reports it.
+            const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            done.wait();
+            ::close(writer);
+            return false;
+        }
+        return done.get();
+    };
+    for (const char* name : {"fifo", "socket", "link-to-fifo", "link-to-device", "folder"}) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(readWithin([&] { return !PowerSupplySnapshot::readString(path).has_value(); })) << name;
+
+        PowerSupplyTreeBuilder tree;
+        tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"charge_now", "1000000"}});
+        QFile::link(path, tree.path() + "/BAT0/capacity");
+        tree.supply("BAT1", {{"status", "Discharging"}, {"capacity", "40"}});
+        QFile::link(path, tree.path() + "/BAT1/type");
+        EXPECT_TRUE(readWithin([] {
+            const QVariantList sources = PowerSources::copyPowerSourcesList();
+            return sources.size() == 1 && !sources.first().toMap().contains("Current Capacity")
+                && registry().value("CurrentCapacity") == 1000;
+        })) << name;
+    }
+    ::close(sock);
+}
+
+TEST(PowerSources, HealthWordsThatAreGarbageAreAbsent)
+{
+    struct Case {
+        QByteArray health;
+        QVariant verdict;
+    };
+    const Case cases[] = {
+        {"Overheat\n", "Overheat"},
+        {"Calibration required\n", "Calibration required"},
+        {"Good\nBad\n", QVariant()},
+        {"Go\x1bod\n", QVariant()},
+        {QByteArray(65, 'x') + "\n", QVariant()},
+    };
+    for (const Case& c : cases) {
+        PowerSupplyTreeBuilder tree;
+        tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}});
+        tree.writeRaw("BAT0", "health", c.health);
+        EXPECT_EQ(PowerSources::copyPowerSourcesList().value(0).toMap().value("Voltara"), c.verdict) << c.health.toStdString();
+    }
 }
 
 TEST(PowerSources, FixtureTreesGiveTheRegistryOfTheInternalBattery)
@@ -229,6 +314,10 @@ TEST(PowerSources, TimeToFullInMinutes)
         {"no current", "Charging", {{"charge_full", "4000000"}, {"charge_now", "3000000"}, {"current_now", "0"}}, 65535},
         {"not charging", "Discharging",
          {{"charge_full", "4000000"}, {"charge_now", "3000000"}, {"current_now", "2000000"}}, 65535},
+        // Beyond the 16 bits of the figure: no estimate, never a number that wraps or means "none" by chance.
+        {"a trickle of current", "Charging", {{"charge_full", "4000000"}, {"charge_now", "0"}, {"current_now", "1"}}, 65535},
+        {"a driver estimate past the figure", "Charging", {{"time_to_full_avg", "3932070"}}, 65535},
+        {"the longest estimate", "Charging", {{"time_to_full_avg", "3932069"}}, 65534},
     };
     for (const Case& c : cases) {
         PowerSupplyTreeBuilder tree;
@@ -283,4 +372,22 @@ TEST(PowerSources, SharedReadScopeGivesOneMoment)
     }
     qputenv("VOLTARA_POWER_SUPPLY_ROOT", tree.path().toUtf8());
     EXPECT_EQ(percent(), 49);
+}
+
+// Random trees, a fixed seed: every reading stays within its range, nothing waits forever on a
+// file, nothing in the tree changes. bench/fuzz_power_supply runs the same for a million trees.
+TEST(PowerSupplyFuzz, RandomTreesGiveReadingsWithinRange)
+{
+    // In memory where the machine offers it: a tree is some fifty small files.
+    QTemporaryDir work(QDir("/dev/shm").exists() ? "/dev/shm/voltara-fuzz-XXXXXX" : QString());
+    PowerSupplyFuzzer fuzzer(work.path());
+    for (std::uint64_t seed = 1; seed <= 1000; ++seed) {
+        const QString root = fuzzer.writeTree(seed);
+        const QByteArray before = PowerSupplyFuzzer::fingerprint(root);
+        qputenv("VOLTARA_POWER_SUPPLY_ROOT", root.toUtf8());
+        const QString fault = PowerSupplyFuzzer::checkReading();
+        ASSERT_TRUE(fault.isEmpty()) << "seed " << seed << ": " << fault.toStdString();
+        ASSERT_EQ(PowerSupplyFuzzer::fingerprint(root), before) << "seed " << seed;
+    }
+    qunsetenv("VOLTARA_POWER_SUPPLY_ROOT");
 }
