@@ -41,7 +41,7 @@ TEST(StatusCommand, PrintsTheRowsAsTitleAndValueLines)
     EXPECT_TRUE(lines[8].startsWith("Age: 9.")) << lines[8].toStdString();   // depends on today
     lines.removeAt(8);
     EXPECT_EQ(lines, (QStringList{"Capacity: 2565 / 4500 mAh", "Current Charge: 57%", "Current Max: 4500 mAh",
-                                  "Original Max: 5000 mAh", "Health: 90%", "OS X Health Status: Good",
+                                  "Original Max: 5000 mAh", "Health: 90%", "System Health Status: Good",
                                   "Time Remaining: 1h 42m", "Cycles: 321", "Manufacture Date: Mar 14, 2017",
                                   "Temperature: 30.5°C / 86.9°F", "Power Usage: 17.1 Watts"}));
 
