@@ -3,6 +3,7 @@
 #   scripts/setup.sh              release build in build/
 #   scripts/setup.sh --asan       AddressSanitizer + UBSan build in build-asan/
 #   scripts/setup.sh --deps-only  only the packages
+#   scripts/setup.sh --configure-only  the packages and the configured build/, nothing built yet
 #   scripts/setup.sh --screenshots  also the desktop session that scripts/screenshots.sh uses
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +14,7 @@ PACKAGES=(
   libicu-dev libsqlite3-dev libudev-dev libcanberra-dev sound-theme-freedesktop
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 fonts-dejavu-core xvfb
+  desktop-file-utils appstream
 )
 
 if [ "${1:-}" = "--screenshots" ]; then
@@ -40,4 +42,5 @@ fi
 # A compiler cache speeds up rebuilds on a developer's machine; CI builds without one.
 command -v ccache >/dev/null && extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
+[ "${1:-}" = "--configure-only" ] && exit 0
 cmake --build "$dir" -j "$(nproc)"
