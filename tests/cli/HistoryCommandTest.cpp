@@ -295,7 +295,7 @@ TEST(HistoryCommand, badArgumentsAndStoresAreClearErrors)
         {{"power", "--range", "year", "--page", "5000", "--store", text}, "before 1970"},
         {{"power", "--range", "month", "--page", "50000", "--store", text}, "before 1970"},
         {{"charge", "--page", "99999", "--store", text}, "before 1970"},
-        {{"power", "--power-supply-root", dir.path(), "--store", text}, "--power-supply-root"},
+        {{"power", "--power-supply-root", dir.path(), "--store", text}, "'power-supply-root'"},
     };
     for (const auto& c : cases) {
         const CommandRun run = runVoltara(c.arguments);
