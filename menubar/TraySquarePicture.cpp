@@ -42,7 +42,7 @@ Layout layoutFor(double p, const TraySquarePicture& picture)
     l.body = QRectF(l.edge, top, width, height);
     const double nubHeight = std::max(2.0, std::round(height * 0.4));
     l.nub = QRectF(l.body.right(), std::round(l.body.center().y() - nubHeight / 2), nubWidth, nubHeight);
-    const double gap = p >= 20 ? l.outline : 0;
+    const double gap = p >= 20 ? std::max(1.0, std::round(l.outline / 2)) : 0;
     const double inset = l.outline + gap;
     l.inner = l.body.adjusted(inset, inset, -inset, -inset);
     // The number may run across the outline: its edge keeps the two apart.

@@ -6,7 +6,8 @@ set -euo pipefail
 pids=()
 cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; }
 trap cleanup EXIT
-for fixture in shell-battery-42 shell-battery-10 shell-mains-80 shell-no-battery; do
+# The tray puts each new icon to the left of the others: started right to left.
+for fixture in shell-no-battery shell-mains-80 shell-battery-10 shell-battery-42; do
   home=$(mktemp -d)
   mkdir -p "$home/run" && chmod 700 "$home/run"
   # The companion layer's welcome window is for the first start; these start as returning users.
@@ -19,7 +20,7 @@ for fixture in shell-battery-42 shell-battery-10 shell-mains-80 shell-no-battery
   sleep 2
 done
 sleep 2
-tray=$(xdotool search --classname trayer | head -1)
+tray=$(xdotool search --name '^panel$' | head -1)   # trayer's panel window
 SHOT tray "$tray"
 convert "$IMAGES/tray.png" -filter point -resize 400% "$IMAGES/tray-4x.png"
 echo "screenshots: $IMAGES/tray-4x.png"

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPalette>
+#include <QSystemTrayIcon>
 #include <gtest/gtest.h>
 
 #include <memory>
