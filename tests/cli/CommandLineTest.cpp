@@ -4,13 +4,13 @@
 
 namespace {
 
-struct Run {
+struct CommandRun {
     int exitCode = -1;
     QString out, err;
 };
 
 // The built program with its own runtime and config folders, so no running Voltara takes part.
-Run voltara(const QStringList& arguments, const QTemporaryDir& home)
+CommandRun voltara(const QStringList& arguments, const QTemporaryDir& home)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -49,7 +49,7 @@ TEST(CommandLine, MistakesAreRefusedWithExitCodeTwo)
         {{"status", "--store", home.filePath("s.sqlite")}, "'store'"},
     };
     for (const auto& c : cases) {
-        const Run run = voltara(c.arguments, home);
+        const CommandRun run = voltara(c.arguments, home);
         const std::string what = c.arguments.join(' ').toStdString();
         EXPECT_EQ(run.exitCode, 2) << what;
         EXPECT_TRUE(run.out.isEmpty()) << what;
@@ -72,7 +72,7 @@ TEST(CommandLine, EachHelpListsItsOwnOptions)
          {"--power-supply-root", "first generation"}},
     };
     for (const auto& c : cases) {
-        const Run run = voltara(c.arguments, home);
+        const CommandRun run = voltara(c.arguments, home);
         const std::string what = c.arguments.join(' ').toStdString();
         EXPECT_EQ(run.exitCode, 0) << what;
         for (const QString& text : c.has)
