@@ -7,11 +7,11 @@
 #include "app/companion/KZCore.h"
 #include "app/settings/QVUserDefaults.h"
 #include "app/import/QVHistoryDataImporter.h"
+#include "app/preferences/KZPreferencesWindowController.h"
 #include "history/store/QVHistoryStore.h"
 #include "history/recorder/QVSnapshotRecorder.h"
 #include "menubar/RWStatusItemController.h"
 #include "platform/dispatch/MainThread.h"
-#include "platform/log/Log.h"
 #include "window/QVModuleListViewController.h"
 
 #include <QApplication>
@@ -296,19 +296,41 @@ bool QVAppDelegate::eventFilter(QObject* watched, QEvent* event)
 
 void QVAppDelegate::makePreferencesControllerIfNeeded()
 {
-    // The preferences window controller is made here once it exists.
+    if (m_preferencesWindowController)
+        return;
+    m_preferencesWindowController = KZWindowController::controller<KZPreferencesWindowController>();
+    connect(m_preferencesWindowController.get(), &KZPreferencesWindowController::windowWillClose, this,
+            &QVAppDelegate::preferenceWindowDidClose);
+}
+
+void QVAppDelegate::preferenceWindowDidClose()
+{
+    if (!m_preferencesWindowController)
+        return;
+    m_preferencesWindowController->disconnect(this);
+    // The window is still inside its close event: let it go on the next turn.
+    std::shared_ptr<KZPreferencesWindowController> closing = std::move(m_preferencesWindowController);
+    dispatchToMainThread([closing] {});
 }
 
 void QVAppDelegate::openPreferences()
 {
     makePreferencesControllerIfNeeded();
-    QVLog(QStringLiteral("The preferences window is not available in this build"));
+    m_preferencesWindowController->openGeneral();
+    m_preferencesWindowController->showWindow();
 }
 
 void QVAppDelegate::openAbout()
 {
     makePreferencesControllerIfNeeded();
-    QVLog(QStringLiteral("The about pane is not available in this build"));
+    KZPreferencesWindowController& controller = *m_preferencesWindowController;
+    if (controller.window()->isVisible()) {
+        controller.openAbout(true);
+    } else {
+        controller.window()->hide();
+        controller.openAbout(false);
+    }
+    controller.showWindow();
 }
 
 QString QVAppDelegate::helpAddress()

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class KZPreferencesWindowController;
 class QVModuleListViewController;
 
 // The application's delegate: the launch order of the subsystems, the taskbar mode, reopening,
@@ -43,6 +44,8 @@ public:
 
     QVModuleListViewController* moduleListViewController() const { return m_moduleList.get(); }
     QWidget* window() const { return m_window; }
+    // The preferences window while it is open.
+    KZPreferencesWindowController* preferencesWindowController() const { return m_preferencesWindowController.get(); }
 
     // Taskbar mode: a normal window with a taskbar entry ("showDockIcon" on) or a tool window
     // without one (off). New top-level windows follow the mode when they are first shown.
@@ -66,6 +69,7 @@ private:
     void startHistoryImporter();
     void updateKZCRunAtLogin();
     void makePreferencesControllerIfNeeded();
+    void preferenceWindowDidClose();
     void welcomeWindowDidOpen();
     void welcomeWindowDidClose();
     void didToggleRunAtLogin(const Notification& notification);
@@ -74,6 +78,7 @@ private:
 
     std::shared_ptr<QVModuleListViewController> m_moduleList;
     QPointer<QWidget> m_window;
+    std::shared_ptr<KZPreferencesWindowController> m_preferencesWindowController;
     NotificationCenter::Token m_welcomeDidCloseToken = 0;
     bool m_showDockIcon = false;
 };

@@ -56,6 +56,12 @@ const QString kDescription = QStringLiteral(
     "  import PATH                            import first-generation history\n"
     "Run 'voltara COMMAND --help' for the options of a command.");
 
+QCommandLineOption preferencesOption()
+{
+    return QCommandLineOption(QStringLiteral("preferences"),
+                              QStringLiteral("Open the preferences window (of the running Voltara, if one runs)."));
+}
+
 } // namespace
 
 // Starts the tray application, or hands over to the one already running.
@@ -71,6 +77,7 @@ int runApplication(int argc, char** argv)
             QCommandLineParser parser;
             parser.setApplicationDescription(kDescription);
             addCommonOptions(parser);
+            parser.addOption(preferencesOption());
             parser.process(core);   // prints and exits
             return 0;
         }
@@ -86,6 +93,7 @@ int runApplication(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
     addCommonOptions(parser);   // with --help and --version
+    parser.addOption(preferencesOption());
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "voltara: unexpected argument \"%s\"\n", qPrintable(parser.positionalArguments().first()));
@@ -99,7 +107,9 @@ int runApplication(int argc, char** argv)
 
     QVSingleInstance instance;
     if (!instance.becomePrimary()) {
-        if (instance.notifyPrimary())
+        const bool preferences = parser.isSet(QStringLiteral("preferences"));
+        if (instance.notifyPrimary(3000, preferences ? QVSingleInstance::kPreferencesRequest
+                                                     : QVSingleInstance::kReopenRequest))
             return 0;
         std::fprintf(stderr, "voltara: another Voltara is running but does not answer\n");
         return 1;
@@ -113,10 +123,17 @@ int runApplication(int argc, char** argv)
     QObject::connect(&instance, &QVSingleInstance::reopenRequested, &delegate, [&delegate] {
         delegate.applicationShouldHandleReopen(false);
     });
+    QObject::connect(&instance, &QVSingleInstance::preferencesRequested, &delegate, [&delegate] {
+        delegate.openPreferences();
+    });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
         delegate.applicationWillTerminate();
     });
     delegate.applicationWillFinishLaunching();
-    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    QTimer::singleShot(0, &delegate, [&delegate, preferences = parser.isSet(QStringLiteral("preferences"))] {
+        delegate.applicationDidFinishLaunching();
+        if (preferences)
+            delegate.openPreferences();
+    });
     return app.exec();
 }
