@@ -1,5 +1,6 @@
 #include "app/QVAppDelegate.h"
 #include "app/QVSingleInstance.h"
+#include "charts/QVChartWindowController.h"
 #include "cli/CommonOptions.h"
 #include "menubar/StatusBarItem.h"
 #include "platform/log/Log.h"
@@ -47,7 +48,8 @@ void quitOnTerminationSignals(QApplication& app)
 const QString kDescription = QStringLiteral(
     "Voltara: the battery in the system tray.\n"
     "\n"
-    "Without a command, starts the tray application (or brings the running one forward).\n"
+    "Without a command, starts the tray application (or brings the running one forward);\n"
+    "with --history it also opens the history charts.\n"
     "Commands:\n"
     "  status [--json]                        the current battery reading\n"
     "  history power --range day|week|month|year [--page N] [--json|--csv]\n"
@@ -60,6 +62,12 @@ QCommandLineOption preferencesOption()
 {
     return QCommandLineOption(QStringLiteral("preferences"),
                               QStringLiteral("Open the preferences window (of the running Voltara, if one runs)."));
+}
+
+QCommandLineOption historyOption()
+{
+    return QCommandLineOption(QStringLiteral("history"),
+                              QStringLiteral("Open the history charts (of the running Voltara, if one runs)."));
 }
 
 } // namespace
@@ -78,6 +86,7 @@ int runApplication(int argc, char** argv)
             parser.setApplicationDescription(kDescription);
             addCommonOptions(parser);
             parser.addOption(preferencesOption());
+            parser.addOption(historyOption());
             parser.process(core);   // prints and exits
             return 0;
         }
@@ -94,6 +103,7 @@ int runApplication(int argc, char** argv)
     parser.setApplicationDescription(kDescription);
     addCommonOptions(parser);   // with --help and --version
     parser.addOption(preferencesOption());
+    parser.addOption(historyOption());
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "voltara: unexpected argument \"%s\"\n", qPrintable(parser.positionalArguments().first()));
@@ -108,7 +118,9 @@ int runApplication(int argc, char** argv)
     QVSingleInstance instance;
     if (!instance.becomePrimary()) {
         const bool preferences = parser.isSet(QStringLiteral("preferences"));
+        const bool history = parser.isSet(QStringLiteral("history"));
         if (instance.notifyPrimary(3000, preferences ? QVSingleInstance::kPreferencesRequest
+                                         : history   ? QVSingleInstance::kHistoryRequest
                                                      : QVSingleInstance::kReopenRequest))
             return 0;
         std::fprintf(stderr, "voltara: another Voltara is running but does not answer\n");
@@ -126,14 +138,28 @@ int runApplication(int argc, char** argv)
     QObject::connect(&instance, &QVSingleInstance::preferencesRequested, &delegate, [&delegate] {
         delegate.openPreferences();
     });
+    // The history charts opened by --history (here or from a later launch): one window, kept and
+    // brought forward again.
+    std::shared_ptr<QVChartWindowController> charts;
+    auto showHistory = [&charts] {
+        if (charts)
+            charts->refresh();
+        else
+            charts = KZWindowController::controller<QVChartWindowController>();
+        charts->showWindow();
+    };
+    QObject::connect(&instance, &QVSingleInstance::historyRequested, &delegate, showHistory);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
         delegate.applicationWillTerminate();
     });
     delegate.applicationWillFinishLaunching();
-    QTimer::singleShot(0, &delegate, [&delegate, preferences = parser.isSet(QStringLiteral("preferences"))] {
+    QTimer::singleShot(0, &delegate, [&delegate, showHistory, preferences = parser.isSet(QStringLiteral("preferences")),
+                                      history = parser.isSet(QStringLiteral("history"))] {
         delegate.applicationDidFinishLaunching();
         if (preferences)
             delegate.openPreferences();
+        if (history)
+            showHistory();
     });
     return app.exec();
 }

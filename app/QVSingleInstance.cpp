@@ -10,6 +10,7 @@
 namespace {
 const QByteArray kReopen = QByteArray(QVSingleInstance::kReopenRequest) + '\n';
 const QByteArray kPreferences = QByteArray(QVSingleInstance::kPreferencesRequest) + '\n';
+const QByteArray kHistory = QByteArray(QVSingleInstance::kHistoryRequest) + '\n';
 const QByteArray kAcknowledged = "ok\n";
 } // namespace
 
@@ -66,11 +67,13 @@ bool QVSingleInstance::becomePrimary()
                 if (!socket->canReadLine())
                     return;
                 const QByteArray line = socket->readLine();
-                if (line == kReopen || line == kPreferences) {
+                if (line == kReopen || line == kPreferences || line == kHistory) {
                     socket->write(kAcknowledged);
                     socket->flush();
                     if (line == kPreferences)
                         emit preferencesRequested();
+                    else if (line == kHistory)
+                        emit historyRequested();
                     else
                         emit reopenRequested();
                 }

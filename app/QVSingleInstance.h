@@ -25,6 +25,8 @@ public:
     static constexpr const char* kReopenRequest = "reopen";
     // voltara --preferences: the running Voltara opens its preferences window.
     static constexpr const char* kPreferencesRequest = "preferences";
+    // voltara --history: the running Voltara opens the history charts.
+    static constexpr const char* kHistoryRequest = "history";
 
     // The folder of the lock and the socket ($XDG_RUNTIME_DIR, else a private folder in /tmp).
     static QString runtimeDirectory();
@@ -36,6 +38,8 @@ signals:
     void reopenRequested();
     // Another Voltara was started to open the preferences.
     void preferencesRequested();
+    // Another Voltara was started to open the history charts.
+    void historyRequested();
 
 private:
     std::unique_ptr<QLockFile> m_lock;

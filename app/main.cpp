@@ -1,10 +1,12 @@
 #include "cli/Commands.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 int runApplication(int argc, char** argv);
 
@@ -21,7 +23,14 @@ int main(int argc, char** argv)
         runner = runImportCommand;
 
     if (runner) {
-        QCoreApplication app(argc, argv);
+        // Pictures of the charts are drawn with widgets, offscreen; everything else needs no display.
+        bool picture = false;
+        for (int i = 2; runner == runHistoryCommand && i < argc; ++i)
+            picture = picture || std::strcmp(argv[i], "--png") == 0 || std::strncmp(argv[i], "--png=", 6) == 0;
+        if (picture)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        std::unique_ptr<QCoreApplication> app =
+            picture ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
         QCoreApplication::setApplicationName("voltara");
         QCoreApplication::setApplicationVersion(VOLTARA_VERSION);
         QStringList args = QCoreApplication::arguments();

@@ -2,6 +2,7 @@
 
 #include "history/calculators/QVChartItem.h"
 #include "cli/CommonOptions.h"
+#include "cli/HistoryPicture.h"
 #include "history/calendar/KZDateFormatter.h"
 #include "history/calendar/KZDateUtilities.h"
 #include "history/calculators/QVChargeDataCalculator.h"
@@ -240,6 +241,8 @@ int runHistoryCommand(const QStringList& arguments)
     parser.addOption({"json", "Print JSON: a list of items in date order (date, start, end, titles, values, "
                               "total); for health a list of rows (cycles, maxCapacity, result)."});
     parser.addOption({"csv", "Print comma-separated values with a header line."});
+    parser.addOption({"png", "Draw the chart as the chart window shows it into a PNG file instead.", "FILE"});
+    parser.addOption({"size", "The size of the --png picture (default: 560x340).", "WxH", "560x340"});
     parser.addHelpOption();
     parser.addVersionOption();
     addStoreOption(parser);
@@ -272,6 +275,19 @@ int runHistoryCommand(const QStringList& arguments)
     }
     if (parser.isSet("json") && parser.isSet("csv")) {
         fail(QStringLiteral("--json and --csv cannot be used together"));
+        return 2;
+    }
+    if (parser.isSet("png") && (parser.isSet("json") || parser.isSet("csv"))) {
+        fail(QStringLiteral("--png cannot be used with --json or --csv"));
+        return 2;
+    }
+    QSize pictureSize;
+    if (parser.isSet("size") && !parser.isSet("png")) {
+        fail(QStringLiteral("--size applies to --png only"));
+        return 2;
+    }
+    if (!parsePictureSize(parser.value("size"), &pictureSize)) {
+        fail(QStringLiteral("the size must be WxH with sides from 100 to 4000, not \"%1\"").arg(parser.value("size")));
         return 2;
     }
     const Format format = parser.isSet("json") ? Format::Json : parser.isSet("csv") ? Format::Csv : Format::Text;
@@ -314,6 +330,9 @@ int runHistoryCommand(const QStringList& arguments)
                                            .arg(path));
         return 1;
     }
+
+    if (parser.isSet("png"))
+        return writeHistoryPicture(store, kind, range, page, parser.value("png"), pictureSize);
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (kind == "health") {

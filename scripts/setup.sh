@@ -19,7 +19,7 @@ PACKAGES=(
 )
 
 if [ "${1:-}" = "--screenshots" ]; then
-  PACKAGES+=(openbox trayer dunst imagemagick x11-utils xdotool)
+  PACKAGES+=(openbox trayer dunst imagemagick x11-utils xdotool sqlite3)
   shift
 fi
 

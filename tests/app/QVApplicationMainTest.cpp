@@ -86,4 +86,27 @@ TEST(QVSingleInstanceTest, OnlyOnePrimaryAndReopenReachesIt)
     EXPECT_EQ(reopened, 1);
 }
 
+// `voltara --history` started beside a running Voltara asks it for the history charts instead.
+TEST(QVSingleInstanceTest, HistoryRequestReachesThePrimary)
+{
+    QVSingleInstance primary;
+    ASSERT_TRUE(primary.becomePrimary());
+    int reopened = 0, history = 0;
+    QObject::connect(&primary, &QVSingleInstance::reopenRequested, [&] { ++reopened; });
+    QObject::connect(&primary, &QVSingleInstance::historyRequested, [&] { ++history; });
+    bool answered = false;
+    QThread* asker = QThread::create([&] { answered = QVSingleInstance().notifyPrimary(5000, QVSingleInstance::kHistoryRequest); });
+    asker->start();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return asker->isFinished();
+        },
+        10000));
+    delete asker;
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(history, 1);
+    EXPECT_EQ(reopened, 0);
+}
+
 } // namespace

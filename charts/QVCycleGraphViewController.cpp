@@ -1,0 +1,150 @@
+#include "charts/QVCycleGraphViewController.h"
+
+#include "charts/KZPopover.h"
+#include "charts/QVChartWidgets.h"
+#include "history/store/QVHistoryStore.h"
+#include "menubar/ThemeColors.h"
+#include "platform/dispatch/MainThread.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+QVCycleGraphViewController::QVCycleGraphViewController(QVHistoryStore* store, QObject* parent)
+    : QVGraphViewController(store, parent)
+{
+}
+
+QVCycleGraphViewController::~QVCycleGraphViewController()
+{
+    if (m_graph) {
+        m_graph->setDataSource(nullptr);
+        m_graph->setDelegate(nullptr);
+    }
+    delete m_chartPopover.data();
+}
+
+void QVCycleGraphViewController::loadView()
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("QVCycleGraphViewController"));
+    setView(view);
+
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(16, 12, 16, 10);
+    layout->setSpacing(6);
+    auto* plot = new QGridLayout;
+    m_graph = new KZLineGraph(view);
+    m_graph->setAccessibleName(QStringLiteral("Health history"));
+    m_graph->setMinimumHeight(120);
+    m_noDataLabel = QVMakeLabel(QStringLiteral("Not enough history yet: the health chart shows once the battery "
+                                               "has been recorded at two cycle counts."),
+                                13, false, view, QColor(0x60, 0x60, 0x60));
+    m_noDataLabel->setWordWrap(true);
+    m_noDataLabel->setAlignment(Qt::AlignCenter);
+    plot->addWidget(m_graph, 0, 0);
+    plot->addWidget(m_noDataLabel, 0, 0, Qt::AlignCenter);
+    layout->addLayout(plot, 1);
+    m_xLabel = QVMakeLabel(QStringLiteral("Charge cycles"), 12, false, view, QColor(0x50, 0x50, 0x50));
+    m_xLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_xLabel);
+
+    m_chartPopover = new KZPopover;
+    auto* content = new QWidget;
+    auto* lines = new QVBoxLayout(content);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
+    m_popoverTitleLabel = QVMakeLabel(QString(), 13, true, content);
+    m_popoverSubTitleLabel = QVMakeLabel(QString(), 12, false, content);
+    m_healthLabel = QVMakeLabel(QString(), 12, false, content);
+    lines->addWidget(m_popoverTitleLabel);
+    lines->addWidget(m_popoverSubTitleLabel);
+    lines->addWidget(m_healthLabel);
+    m_chartPopover->setContentView(content);
+}
+
+void QVCycleGraphViewController::kz_viewDidLoad()
+{
+    QVGraphViewController::kz_viewDidLoad();
+    m_graph->setStrokeColor(rw_blueColor());
+    m_graph->setMargin(20);
+    m_graph->setShowsYLabels(true);
+    m_graph->setShowsXLabels(true);
+    m_graph->setAnimated(m_animationsEnabled);
+    m_graph->setDataSource(this);
+    m_graph->setDelegate(this);
+    refresh(nullptr);
+}
+
+void QVCycleGraphViewController::setAnimationsEnabled(bool enabled)
+{
+    m_animationsEnabled = enabled;
+    if (m_graph)
+        m_graph->setAnimated(enabled);
+}
+
+double QVCycleGraphViewController::healthOfRow(const QVCycleAverage& row)
+{
+    return std::ceil(static_cast<float>(row.result) / static_cast<float>(row.maxCapacity) * 100.0f);
+}
+
+void QVCycleGraphViewController::refresh(QObject* sender)
+{
+    Q_UNUSED(sender);
+    m_results = store()->averageMaxChargeByCycles();
+    if (m_results.size() > 1) {
+        m_noDataLabel->hide();
+        m_graph->show();
+        m_xLabel->show();
+        m_graph->reload();
+    } else {
+        m_noDataLabel->show();
+        m_xLabel->hide();
+        m_graph->hide();
+    }
+    emit resultsDidLoad();
+}
+
+qint64 QVCycleGraphViewController::numberOfPointsInLineGraph(KZLineGraph*)
+{
+    return static_cast<qint64>(m_results.size());
+}
+
+double QVCycleGraphViewController::valueForPointAtIndex(KZLineGraph*, qint64 index)
+{
+    return healthOfRow(m_results.at(static_cast<size_t>(index)));
+}
+
+std::optional<QString> QVCycleGraphViewController::titleForXLabelAtIndex(KZLineGraph*, qint64 index)
+{
+    return QString::number(static_cast<qint64>(m_results.at(static_cast<size_t>(index)).cycles));
+}
+
+std::optional<QString> QVCycleGraphViewController::titleForYLabelWithValue(KZLineGraph*, double value)
+{
+    return QString::asprintf("%0.0f%%", value);
+}
+
+void QVCycleGraphViewController::didHoverOverPointAtIndex(KZLineGraph*, qint64 index)
+{
+    QPointer<QVCycleGraphViewController> self(this);
+    dispatchToMainThread([self, index] {
+        if (self)
+            self->showHover(index);
+    });
+}
+
+void QVCycleGraphViewController::showHover(qint64 index)
+{
+    if (index == KZNotFound || index < 0 || index >= static_cast<qint64>(m_results.size())) {
+        m_chartPopover->close();
+        return;
+    }
+    const QVCycleAverage& row = m_results.at(static_cast<size_t>(index));
+    m_popoverTitleLabel->setText(QStringLiteral("Cycles: %1").arg(static_cast<qint64>(row.cycles)));
+    m_popoverSubTitleLabel->setText(QStringLiteral("Battery Capacity: %1 mAh").arg(static_cast<qint64>(row.result)));
+    m_healthLabel->setText(QString::asprintf("Health: %0.0f%%", healthOfRow(row)));
+    m_chartPopover->showRelativeToRect(m_graph->rectForItemAtIndex(index), m_graph);
+}
