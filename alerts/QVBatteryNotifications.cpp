@@ -159,7 +159,7 @@ bool QVBatteryNotifications::checkLowBattery()
     checkNotificationNeededForNotification(kLowBattery, [this] {
         QVLog(QStringLiteral("Showing low battery notification"));
         showNotificationWithTitle(QString(""),
-                                  QStringLiteral("Your Mac will sleep soon unless plugged into a power outlet."));
+                                  QStringLiteral("Your computer will sleep soon unless plugged into a power outlet."));
     });
     return true;
 }

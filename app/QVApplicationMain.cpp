@@ -95,7 +95,7 @@ int runApplication(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Voltara"));
     QApplication::setApplicationVersion(QStringLiteral(VOLTARA_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("voltara"));
+    QApplication::setDesktopFileName(QStringLiteral("com.orlent.voltara"));
     // A tray application goes on when its last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -105,6 +105,14 @@ int runApplication(int argc, char** argv)
     parser.addOption(preferencesOption());
     parser.addOption(historyOption());
     parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "voltara: unexpected argument \"%s\"\n", qPrintable(parser.positionalArguments().first()));
+        return 2;
+    }
+    if (const auto error = commonOptionsError(parser)) {
+        std::fprintf(stderr, "voltara: %s\n", qPrintable(*error));
+        return 2;
+    }
     applyCommonOptions(parser);
 
     QVSingleInstance instance;

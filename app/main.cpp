@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -41,6 +42,17 @@ int main(int argc, char** argv)
         char helpOption[] = "--help";
         char* helpArgs[] = {argv[0], helpOption, nullptr};
         return runApplication(2, helpArgs);
+    }
+    // Options go to the tray application; a first word that is none of the commands is a mistake,
+    // not a request to start it.
+    if (argc > 1 && argv[1][0] != '-') {
+        std::fprintf(stderr,
+                     "voltara: unknown command \"%s\"\n"
+                     "Usage: voltara [options]                 the tray application\n"
+                     "       voltara status|history|import ...  a command; voltara COMMAND --help for its options\n"
+                     "Run 'voltara --help' for more.\n",
+                     argv[1]);
+        return 2;
     }
     return runApplication(argc, argv);
 }

@@ -389,7 +389,7 @@ QList<QVariantMap> QVBatteryData::valuesArray() const
         valueDictWithTitle(QStringLiteral("Health"), QString::asprintf("%0.0f%%", health() * 100.0),
                            QStringLiteral("health")),
         // A reading without a verdict says so instead of showing an empty placeholder.
-        valueDictWithTitle(QStringLiteral("OS X Health Status"), m_osxHealth.value_or(QStringLiteral("Unknown")),
+        valueDictWithTitle(QStringLiteral("System Health Status"), m_osxHealth.value_or(QStringLiteral("Unknown")),
                            QStringLiteral("osxstatus")),
         valueDictWithTitle(QStringLiteral("Time Remaining"), timeRemainingString(), QStringLiteral("timeremaining")),
         valueDictWithTitle(QStringLiteral("Cycles"), mah(m_cycles), QStringLiteral("cycles")),

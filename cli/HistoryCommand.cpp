@@ -5,6 +5,7 @@
 #include "cli/DeferredTermination.h"
 #include "cli/HistoryPicture.h"
 #include "history/calendar/KZDateFormatter.h"
+#include "history/calendar/KZDateUtilities.h"
 #include "history/calculators/QVChargeDataCalculator.h"
 #include "history/calendar/QVDateRange.h"
 #include "history/store/QVHistoryStore.h"
@@ -18,7 +19,9 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -70,10 +73,54 @@ QString number(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-void printItems(const QList<QVChartItem>& items, Format format, bool singlePrecision)
+// The period a chart item stands for: the hour, day or month that holds its date.
+enum class Period { Hour, Day, Month };
+
+QDateTime periodStart(const QDateTime& date, Period period)
+{
+    switch (period) {
+    case Period::Hour: {
+        const QTime local = date.toLocalTime().time();
+        return date.addMSecs(-qint64(local.minute() * 60'000 + local.second() * 1000 + local.msec()));
+    }
+    case Period::Day:
+        return kz_normalizedToMidnight(date);
+    case Period::Month:
+        return kz_beginningOfMonth(date);
+    }
+    return date;
+}
+
+// The first instant after the period.
+QDateTime periodEnd(const QDateTime& start, Period period)
+{
+    switch (period) {
+    case Period::Hour:
+        return start.addSecs(3600);
+    case Period::Day:
+        return kz_dateByAddingDays(start, 1);
+    case Period::Month:
+        return kz_dateByAddingMonths(start, 1);
+    }
+    return start;
+}
+
+// Seconds as hours and minutes, to the nearest minute: 3600 is 1:00, 90061 is 25:01.
+QString hoursAndMinutes(double seconds)
+{
+    const qint64 minutes = std::llround(std::max(0.0, seconds) / 60);
+    return QString::asprintf("%lld:%02lld", minutes / 60, minutes % 60);
+}
+
+// The power history gives seconds per state; the charge history one average charge (a fraction, or
+// a negative marker for an hour without data).
+enum class Values { Seconds, Charge };
+
+void printItems(const QList<QVChartItem>& items, Format format, Period period, Values kind)
 {
     const KZDateFormatter iso = KZDateFormatter::iso8601Formatter();
-    auto value = [&](double v) { return singlePrecision ? shortestFloat(v) : v; };
+    // Charge averages are computed in single precision.
+    auto value = [&](double v) { return kind == Values::Charge ? shortestFloat(v) : v; };
     if (format == Format::Json) {
         QJsonArray array;
         for (const QVChartItem& item : items) {
@@ -82,8 +129,11 @@ void printItems(const QList<QVChartItem>& items, Format format, bool singlePreci
                 titles.append(v.title());
                 values.append(value(v.value()));
             }
+            const QDateTime start = periodStart(item.date(), period);
             QJsonObject object;
             object["date"] = iso.stringFromDate(item.date());
+            object["start"] = iso.stringFromDate(start);
+            object["end"] = iso.stringFromDate(periodEnd(start, period));
             object["titles"] = titles;
             object["values"] = values;
             object["total"] = value(item.total());
@@ -92,13 +142,25 @@ void printItems(const QList<QVChartItem>& items, Format format, bool singlePreci
         std::fputs(QJsonDocument(array).toJson(QJsonDocument::Indented).constData(), stdout);
         return;
     }
+
+    // For people: each row begins with its period, durations read as hours and minutes, the charge
+    // as a percentage, and an hour without data stays empty.
+    const KZDateFormatter label(period == Period::Hour ? QStringLiteral("yyyy-MM-dd HH:mm")
+                                : period == Period::Day ? QStringLiteral("yyyy-MM-dd")
+                                                        : QStringLiteral("yyyy-MM"));
     const QString separator = format == Format::Csv ? QStringLiteral(",") : QStringLiteral("\t");
-    QStringList header{QStringLiteral("date")};
-    if (!items.isEmpty()) {
-        for (const QVChartValue& v : items.first().valuesArray())
-            header << (v.title().isEmpty() ? QStringLiteral("value") : v.title());
+    QStringList header{period == Period::Hour ? QStringLiteral("hour")
+                       : period == Period::Day ? QStringLiteral("day")
+                                               : QStringLiteral("month")};
+    if (kind == Values::Charge) {
+        header << QStringLiteral("charge");
+    } else {
+        if (!items.isEmpty()) {
+            for (const QVChartValue& v : items.first().valuesArray())
+                header << v.title();
+        }
+        header << QStringLiteral("total");
     }
-    header << QStringLiteral("total");
     auto line = [&](QStringList fields) {
         if (format == Format::Csv) {
             for (QString& field : fields)
@@ -108,12 +170,31 @@ void printItems(const QList<QVChartItem>& items, Format format, bool singlePreci
     };
     line(header);
     for (const QVChartItem& item : items) {
-        QStringList fields{iso.stringFromDate(item.date())};
-        for (const QVChartValue& v : item.valuesArray())
-            fields << number(value(v.value()));
-        fields << number(value(item.total()));
+        QStringList fields{label.stringFromDate(periodStart(item.date(), period))};
+        if (kind == Values::Charge) {
+            const double charge = item.valuesArray().isEmpty() ? -1 : value(item.valuesArray().first().value());
+            fields << (charge < 0 ? QString() : QString::asprintf("%0.0f%%", charge * 100));
+        } else {
+            for (const QVChartValue& v : item.valuesArray())
+                fields << hoursAndMinutes(v.value());
+            fields << hoursAndMinutes(item.total());
+        }
         line(fields);
     }
+}
+
+// The furthest page back whose first day is not before 1970, the earliest the store holds.
+qint64 lastPage(const QString& range)
+{
+    const QDate today = QDateTime::currentDateTime().date();
+    const qint64 days = QDate(1970, 1, 1).daysTo(today);
+    if (range == "week")
+        return std::max<qint64>(0, (days - 7) / 8);   // a week page is eight days, ending today for page 0
+    if (range == "month")
+        return (today.year() - 1970) * 12 + today.month() - 1;
+    if (range == "year")
+        return today.year() - 1970;
+    return days;
 }
 
 void printHealth(const std::vector<QVCycleAverage>& rows, Format format)
@@ -155,20 +236,25 @@ int runHistoryCommand(const QStringList& arguments)
         "Prints the chart data of the history, as the chart window shows it:\n"
         "  power   seconds on battery, charging and fully charged per hour (day page), day (week and\n"
         "          month pages) or month (year page)\n"
-        "  charge  the average charge of every hour of a day, as a fraction (-0.01: no data)\n"
+        "  charge  the average charge of every hour of a day\n"
         "  health  the average full-charge capacity per cycle count and design capacity\n"
-        "Pages count back from today: 0 is the current day, week, month or year, 1 the one before.\n"
+        "Pages count back from today: 0 is the current day, week, month or year, 1 the one before,\n"
+        "back to 1970. The table and CSV give each hour, day or month with durations as hours:minutes\n"
+        "and the charge as a percentage (empty: no data); the JSON gives the numbers as they are\n"
+        "(seconds, charge as a fraction, -0.01 for no data) with each period's start and end.\n"
         "The store is only read, never created or changed.");
     parser.addPositionalArgument("history", "power, charge or health", "power|charge|health");
     parser.addOption({"range", "The page of the power history: day, week, month or year (default: day).", "RANGE",
                       "day"});
     parser.addOption({"page", "How many pages back from the current one (default: 0).", "N", "0"});
-    parser.addOption({"json", "Print JSON: a list of items in date order (date, titles, values, total); "
-                              "for health a list of rows (cycles, maxCapacity, result)."});
+    parser.addOption({"json", "Print JSON: a list of items in date order (date, start, end, titles, values, "
+                              "total); for health a list of rows (cycles, maxCapacity, result)."});
     parser.addOption({"csv", "Print comma-separated values with a header line."});
     parser.addOption({"png", "Draw the chart as the chart window shows it into a PNG file instead.", "FILE"});
     parser.addOption({"size", "The size of the --png picture (default: 560x340).", "WxH", "560x340"});
-    addCommonOptions(parser);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    addStoreOption(parser);
     if (!parser.parse(arguments)) {
         fail(parser.errorText());
         return 2;
@@ -235,6 +321,12 @@ int runHistoryCommand(const QStringList& arguments)
         fail(QStringLiteral("the page must be a whole number from 0 to 100000, not \"%1\"").arg(pageText));
         return 2;
     }
+    const QString pageRange = kind == "power" ? range : QStringLiteral("day");
+    if (page > lastPage(pageRange)) {
+        fail(QStringLiteral("page %1 lies before 1970, where the history begins; the last %2 page is %3")
+                 .arg(page).arg(pageRange).arg(lastPage(pageRange)));
+        return 2;
+    }
 
     applyCommonOptions(parser);
     const QString path = storePath();
@@ -244,7 +336,9 @@ int runHistoryCommand(const QStringList& arguments)
     QString error;
     if (!store->openReadOnlyAtPath(path, &error)) {
         fail(QFileInfo::exists(path) ? QStringLiteral("cannot read %1: %2").arg(path, error)
-                                     : QStringLiteral("no history store at %1").arg(path));
+                                     : QStringLiteral("no history store at %1 yet: the tray application (voltara) "
+                                                      "records a snapshot there once a minute while it runs")
+                                           .arg(path));
         return 1;
     }
 
@@ -264,9 +358,10 @@ int runHistoryCommand(const QStringList& arguments)
         const QList<QVChartItem> items = calculator.calculateData();
         if (!calculator.lastError().isEmpty())
             return readFailed(*store, calculator.lastError());
-        printItems(items, format, true);
+        printItems(items, format, Period::Hour, Values::Charge);
     } else {
         QVSnapshotCalculator calculator(store);
+        const Period period = range == "day" ? Period::Hour : range == "year" ? Period::Month : Period::Day;
         if (range == "day") {
             calculator.setDateRange(QVDateRange::dateRangeForDayWithOffset(page, now));
             calculator.setSnapshotInterval(QVSnapshotCalculator::Hour);
@@ -283,7 +378,7 @@ int runHistoryCommand(const QStringList& arguments)
         const QList<QVChartItem> items = calculator.calculateData();
         if (!calculator.lastError().isEmpty())
             return readFailed(*store, calculator.lastError());
-        printItems(items, format, false);
+        printItems(items, format, period, Values::Seconds);
     }
     store->close();
     return 0;

@@ -71,17 +71,36 @@ int runImportCommand(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Imports the snapshot history of the first generation into the history store. PATH is the "
-        "first generation's data folder (the store lies in \"Data/Library/Application Support/Voltara\" "
-        "below it) or a store file. Rows already in the history (same date) are not added again.");
-    addCommonOptions(parser);
-    parser.addPositionalArgument("PATH", "The first generation's data folder, or a store file.");
-    parser.process(arguments);
-    applyCommonOptions(parser);
-    if (parser.positionalArguments().size() != 1) {
-        std::fprintf(stderr, "voltara import: expected one PATH\n%s", parser.helpText().toLocal8Bit().constData());
+        "Imports the battery history that Voltara 1 recorded into the history store.\n"
+        "PATH is Voltara 1's data folder, \"com.orlent.voltara\": the folder of that name under\n"
+        "Library/Containers in the home folder it ran in (copied from there, or on a mounted disk),\n"
+        "or the Voltara.sqlite file inside it (under Data/Library/Application Support/Voltara).\n"
+        "Snapshots already in the history (same date) are not added again.");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    addStoreOption(parser);
+    parser.addPositionalArgument("PATH", "Voltara 1's data folder, or its Voltara.sqlite file.");
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "voltara import: %s\n", qPrintable(parser.errorText()));
         return 2;
     }
+    if (parser.isSet("help")) {
+        QString help = parser.helpText();
+        help.replace(0, help.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: voltara import [options] PATH"));
+        std::fputs(qPrintable(help), stdout);
+        return 0;
+    }
+    if (parser.isSet("version")) {
+        std::printf("voltara %s\n", VOLTARA_VERSION);
+        return 0;
+    }
+    if (parser.positionalArguments().size() != 1) {
+        std::fprintf(stderr, "voltara import: %s\nUsage: voltara import [options] PATH (see voltara import --help)\n",
+                     parser.positionalArguments().isEmpty() ? "name the folder to import from"
+                                                            : "expected one PATH");
+        return 2;
+    }
+    applyCommonOptions(parser);
 
     const QString file = QVImportService::oldStorePathForLocation(parser.positionalArguments().first());
     if (!QFileInfo(file).isFile())

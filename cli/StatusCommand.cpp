@@ -4,11 +4,11 @@
 #include "cli/CommonOptions.h"
 
 #include <QCommandLineParser>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -26,6 +26,12 @@ QJsonValue isoDate(const std::optional<QDateTime>& date)
     return date->toOffsetFromUtc(date->offsetFromUtc()).toString(Qt::ISODate);
 }
 
+double oneDecimal(double value)
+{
+    return std::round(value * 10) / 10;
+}
+
+// The reading's own values; the internal power-source description it was built from stays out.
 QJsonObject readingObject(QVBatteryData& data)
 {
     QJsonObject o;
@@ -46,11 +52,10 @@ QJsonObject readingObject(QVBatteryData& data)
     o["powerUsageRealtime"] = data.powerUsageRealtime();
     o["osxHealth"] = optionalString(data.osxHealth());
     o["voltage"] = data.voltage();
-    o["temperatureCelsius"] = data.temperatureCelsius();
-    o["temperatureFahrenheit"] = data.temperatureFahrenheit();
+    // Temperatures to one decimal, as the row shows them (86.9, not 86.89999854564667).
+    o["temperatureCelsius"] = oneDecimal(data.temperatureCelsius());
+    o["temperatureFahrenheit"] = oneDecimal(data.temperatureFahrenheit());
     o["hasTemperature"] = data.hasTemperature();
-    const auto& info = data.batteryInfoDict();
-    o["batteryInfoDict"] = info ? QJsonValue(QJsonObject::fromVariantMap(*info)) : QJsonValue(QJsonValue::Null);
     o["chargeLevel"] = data.chargeLevel();
     o["health"] = data.health();
     return o;
@@ -66,8 +71,10 @@ int runStatusCommand(const QStringList& arguments)
         "or \"No Battery Installed\" on a computer without one.");
     parser.addOption({"json",
                       "Print one JSON object instead: hasBattery, the rows (title, value, key) and the raw "
-                      "reading with every value under its own name (dates in ISO 8601, absent values null)."});
-    addCommonOptions(parser);
+                      "reading with every value under its own name (dates in ISO 8601, absent values null, temperatures to one decimal)."});
+    parser.addHelpOption();
+    parser.addVersionOption();
+    addPowerSupplyRootOption(parser);
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "voltara status: %s\n", qPrintable(parser.errorText()));
         return 2;
@@ -86,8 +93,8 @@ int runStatusCommand(const QStringList& arguments)
                      qPrintable(parser.positionalArguments().first()));
         return 2;
     }
-    if (parser.isSet("power-supply-root") && !QFileInfo(parser.value("power-supply-root")).isDir()) {
-        std::fprintf(stderr, "voltara status: no such folder: %s\n", qPrintable(parser.value("power-supply-root")));
+    if (const auto error = commonOptionsError(parser)) {
+        std::fprintf(stderr, "voltara status: %s\n", qPrintable(*error));
         return 2;
     }
     applyCommonOptions(parser);

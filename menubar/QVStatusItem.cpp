@@ -49,9 +49,15 @@ QImage QVStatusItem::iconImage()
     const auto data = manager.data();
     if (!data || data->isCharging() || data->isConnectedToPowerSource() || !manager.hasBatteryInstalled())
         return currentChargingImage();
+    QColor border, fill;
+    batteryColors(border, fill);
+    return batteryImage(m_baseImage.copy(), data->chargeLevel(), border, fill);
+}
 
-    QColor border = kz_menuBarDarkColor();
-    QColor fill = border;
+void QVStatusItem::batteryColors(QColor& border, QColor& fill) const
+{
+    border = kz_menuBarDarkColor();
+    fill = border;
     if (iconState() & WQStatusItemStateActive) {
         switch (QVColorStateManager().colorState()) {
         case 0:
@@ -72,19 +78,84 @@ QImage QVStatusItem::iconImage()
     }
     if (m_goRed)
         border = fill = alertRedColor();
-    return batteryImage(m_baseImage.copy(), data->chargeLevel(), border, fill);
+}
+
+QColor QVStatusItem::chargingTint() const
+{
+    if (iconState() & WQStatusItemStateActive)
+        return rw_blueColor();
+    if (iconState() & WQStatusItemStateDark)
+        return Qt::white;
+    return kz_menuBarDarkColor();
 }
 
 QImage QVStatusItem::currentChargingImage()
 {
     loadImagesIfNeeded();
     const QImage& image = QVBatteryManager::sharedManager().hasBatteryInstalled() ? m_chargingImage : m_noBatteryImage;
-    QColor tint = kz_menuBarDarkColor();
-    if (iconState() & WQStatusItemStateDark)
-        tint = Qt::white;
-    if (iconState() & WQStatusItemStateActive)
-        tint = rw_blueColor();
-    return batteryImage(image, tint);
+    return batteryImage(image, chargingTint());
+}
+
+TraySquarePicture QVStatusItem::squarePicture() const
+{
+    TraySquarePicture picture;
+    // The edge is the panel's own colour as the item sees it: light around dark shapes, and dark
+    // around white ones.
+    picture.edgeColor = (iconState() & WQStatusItemStateDark) ? kz_menuBarDarkColor() : QColor(Qt::white);
+    QVBatteryManager& manager = QVBatteryManager::sharedManager();
+    const auto data = manager.data();
+    if (!manager.hasBatteryInstalled()) {
+        picture.kind = TraySquarePicture::Kind::NoBattery;
+        picture.outlineColor = picture.fillColor = chargingTint();
+        return picture;
+    }
+    picture.level = data ? std::max(0.0, data->chargeLevel()) : 0;
+    picture.text = TraySquarePicture::numberText(badge());
+    if (!data || data->isCharging() || data->isConnectedToPowerSource()) {
+        picture.kind = TraySquarePicture::Kind::ExternalPower;
+        picture.outlineColor = picture.fillColor = chargingTint();
+        return picture;
+    }
+    batteryColors(picture.outlineColor, picture.fillColor);
+    return picture;
+}
+
+void QVStatusItem::updateSquareIcon()
+{
+    const TraySquarePicture picture = squarePicture();
+    if (m_shownSquarePicture && *m_shownSquarePicture == picture)
+        return;
+    m_shownSquarePicture = picture;
+    statusItem()->setSquareIcon(picture.icon());
+}
+
+QString QVStatusItem::toolTipText() const
+{
+    QVBatteryManager& manager = QVBatteryManager::sharedManager();
+    const auto data = manager.data();
+    if (!manager.hasBatteryInstalled() || !data)
+        return QStringLiteral("No Battery Installed");
+    auto hoursAndMinutes = [](double seconds) {
+        const qint64 minutes = static_cast<qint64>(seconds / 60);
+        return QString::asprintf("%lld:%02lld", minutes / 60, minutes % 60);
+    };
+    QString state;
+    if (data->isConnectedToPowerSource() || data->isCharging()) {
+        const double toFull = data->timeTilChargedEstimate();
+        if (data->isFullyCharged())
+            state = QStringLiteral("Fully Charged");
+        else if (!data->isCharging())
+            state = QStringLiteral("On External Power");
+        else if (toFull > 0 && toFull != 65535)
+            state = hoursAndMinutes(toFull) + QStringLiteral(" until full");
+        else
+            state = QStringLiteral("Charging");
+    } else {
+        const double estimate = data->timeRemainingEstimate();
+        state = estimate < 0 ? QStringLiteral("Calculating...") : hoursAndMinutes(estimate) + QStringLiteral(" remaining");
+    }
+    return QString::asprintf("%0.0f%%", std::max(0.0, data->chargeLevel() * 100)) + QStringLiteral(" \u2014 ")
+        + state;
 }
 
 QImage QVStatusItem::batteryImage(const QImage& image, const QColor& withTintColor) const

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "menubar/TraySquarePicture.h"
 #include "menubar/WQStatusItem.h"
+
+#include <optional>
 
 // The battery in the status bar: the outline with a charge bar on battery, the plug on external
 // power, the no-battery icon without a battery, tinted for the bar's look and the item's state.
+// The tray gets the same state as a picture made for its square slot, and the whole text of the
+// reading as the tooltip.
 class QVStatusItem : public WQStatusItem {
     Q_OBJECT
 public:
@@ -29,8 +34,22 @@ public:
     // The alert red of the text and the icon.
     static QColor alertRedColor();
 
+    // The picture for the tray's square slot, from the same reading, state and badge as iconImage().
+    TraySquarePicture squarePicture() const;
+    // "42% — 3:25 remaining", "80% — 1:10 until full", "No Battery Installed".
+    QString toolTipText() const override;
+
+protected:
+    void updateSquareIcon() override;
+
 private:
     void loadImagesIfNeeded();
+    // The outline and bar colours of the battery on battery power.
+    void batteryColors(QColor& border, QColor& fill) const;
+    // The colour of the plug and no-battery icons.
+    QColor chargingTint() const;
+
+    std::optional<TraySquarePicture> m_shownSquarePicture;
 
     bool m_goRed = false;
     bool m_imagesLoaded = false;

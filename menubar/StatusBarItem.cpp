@@ -44,7 +44,19 @@ void StatusBarItem::setImage(const QImage& image)
     if (image == m_image && !m_image.isNull())
         return;
     m_image = image;
-    m_tray->setIcon(QIcon(QPixmap::fromImage(image)));
+    if (!m_hasSquareIcon)
+        showIcon(QIcon(QPixmap::fromImage(image)));
+}
+
+void StatusBarItem::setSquareIcon(const QIcon& icon)
+{
+    m_hasSquareIcon = true;
+    showIcon(icon);
+}
+
+void StatusBarItem::showIcon(const QIcon& icon)
+{
+    m_tray->setIcon(icon);
     // The item goes into the tray once it has a picture; a tray host that starts later still gets it.
     if (!m_tray->isVisible())
         m_tray->show();

@@ -10,8 +10,10 @@ class QMenu;
 class QSystemTrayIcon;
 
 // One item in the desktop's status bar: a system tray icon (StatusNotifierItem where the desktop
-// has a watcher, XEmbed otherwise) that shows an image of the item's length and the bar's
-// thickness. It turns the tray's activations into clicks and pops menus up under the item.
+// has a watcher, XEmbed otherwise). It keeps the item's wide picture (the item's length by the bar's
+// thickness, for hosts with room) and shows the square icon it is given in the tray, or the wide
+// picture until it has one. It turns the tray's activations into clicks and pops menus up under
+// the item.
 class StatusBarItem : public QObject {
     Q_OBJECT
 public:
@@ -27,9 +29,14 @@ public:
     double length() const { return m_length; }
     void setLength(double length) { m_length = length; }
 
-    // The picture the tray shows, and its tooltip. An unchanged image is not sent again.
+    // The item's wide picture. The tray shows it only while it has no square icon; an unchanged
+    // image is not sent again.
     void setImage(const QImage& image);
     const QImage& image() const { return m_image; }
+    // The picture for the tray's square slot, in the sizes hosts ask for; from now on the tray
+    // shows it instead of the wide picture.
+    void setSquareIcon(const QIcon& icon);
+    bool hasSquareIcon() const { return m_hasSquareIcon; }
     void setToolTip(const QString& toolTip);
 
     // Shows the menu under the item (at the pointer when the tray does not report a place).
@@ -48,7 +55,10 @@ signals:
     void rightClicked();
 
 private:
+    void showIcon(const QIcon& icon);
+
     QSystemTrayIcon* m_tray = nullptr;
     QImage m_image;
+    bool m_hasSquareIcon = false;
     double m_length = kVariableLength;
 };

@@ -300,7 +300,8 @@ void WQStatusItem::display()
 {
     m_needsDisplay = false;
     m_statusItem->setImage(renderImage());
-    m_statusItem->setToolTip(m_badge);
+    updateSquareIcon();
+    m_statusItem->setToolTip(toolTipText());
 }
 
 QImage WQStatusItem::imageNamed(const QString& name)

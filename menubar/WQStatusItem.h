@@ -92,8 +92,10 @@ public:
     // Marks the view for redrawing: display() runs once on a later turn of the event loop.
     void setNeedsDisplay();
     bool needsDisplay() const { return m_needsDisplay; }
-    // Draws now and hands the picture and the badge to the status bar item.
+    // Draws now and hands the picture, the square icon and the tooltip to the status bar item.
     void display();
+    // The tooltip of the tray icon: the badge.
+    virtual QString toolTipText() const { return m_badge; }
     // The view drawn into an image of its bounds (at the screen's pixel ratio).
     QImage renderImage();
 
@@ -103,6 +105,9 @@ public:
     static QSizeF imageSize(const QImage& image);
 
 protected:
+    // Gives the status bar item a picture made for a square tray slot, at every display. The base
+    // view has none: the tray shows its wide picture.
+    virtual void updateSquareIcon() {}
     // The rectangle in top-left coordinates of an image of bounds().
     QRectF flipped(const QRectF& rect) const;
 

@@ -4,6 +4,7 @@
 #   scripts/setup.sh --asan       AddressSanitizer + UBSan build in build-asan/
 #   scripts/setup.sh --tsan       ThreadSanitizer build in build-tsan/
 #   scripts/setup.sh --deps-only  only the packages
+#   scripts/setup.sh --configure-only  the packages and the configured build/, nothing built yet
 #   scripts/setup.sh --screenshots  also the desktop session that scripts/screenshots.sh uses
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +15,7 @@ PACKAGES=(
   libicu-dev libsqlite3-dev libudev-dev libcanberra-dev sound-theme-freedesktop
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 fonts-dejavu-core xvfb
+  desktop-file-utils appstream
 )
 
 if [ "${1:-}" = "--screenshots" ]; then
@@ -44,4 +46,5 @@ fi
 # A compiler cache speeds up rebuilds on a developer's machine; CI builds without one.
 command -v ccache >/dev/null && extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
+[ "${1:-}" = "--configure-only" ] && exit 0
 cmake --build "$dir" -j "$(nproc)"

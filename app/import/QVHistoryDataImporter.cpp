@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -39,8 +40,14 @@ QVHistoryStore& QVHistoryDataImporter::store() const
 
 bool QVHistoryDataImporter::voltaraInstalled() const
 {
-    return !QStandardPaths::locate(QStandardPaths::ApplicationsLocation, kFirstGenerationIdentifier + ".desktop")
-                .isEmpty();
+    // This program's own desktop entry has the same name; it says which generation it is.
+    for (const QString& path :
+         QStandardPaths::locateAll(QStandardPaths::ApplicationsLocation, kFirstGenerationIdentifier + ".desktop")) {
+        QFile entry(path);
+        if (!entry.open(QIODevice::ReadOnly) || !entry.readAll().contains("\nX-Voltara-Generation=2"))
+            return true;
+    }
+    return false;
 }
 
 QString QVHistoryDataImporter::defaultContainerPath()

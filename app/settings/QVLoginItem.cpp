@@ -15,10 +15,10 @@ QString QVLoginItem::entryPath(const QString& identifier)
 
 QString QVLoginItem::executable()
 {
+    // The program that runs now, wherever it was started from (a build folder, a prefix), rather
+    // than whatever "voltara" the login session's PATH may or may not find.
     const QString path = QCoreApplication::applicationFilePath();
-    if (!path.isEmpty() && QFileInfo(path).fileName() == QLatin1String("voltara"))
-        return path;
-    return QStringLiteral("voltara");
+    return path.isEmpty() ? QStringLiteral("voltara") : path;
 }
 
 QByteArray QVLoginItem::entryContents(const QString& executable)
@@ -48,7 +48,7 @@ QByteArray QVLoginItem::entryContents(const QString& executable)
     out += "Name=Voltara\n";
     out += "Comment=Battery monitor in the system tray\n";
     out += "Exec=" + exec.toUtf8() + "\n";
-    out += "Icon=battery\n";
+    out += "Icon=com.orlent.voltara\n";
     out += "Terminal=false\n";
     out += "NoDisplay=true\n";
     out += "X-GNOME-Autostart-enabled=true\n";

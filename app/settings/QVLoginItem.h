@@ -10,7 +10,8 @@ public:
     static bool setEnabled(const QString& identifier, bool enabled);
     static bool isEnabled(const QString& identifier);
     static QString entryPath(const QString& identifier);
-    // The program the entry starts: this executable when it is voltara, otherwise "voltara" from PATH.
+    // The program the entry starts: the absolute path of the running executable ("voltara" from
+    // PATH only when it cannot be told).
     static QString executable();
     static QByteArray entryContents(const QString& executable);
 };

@@ -262,7 +262,7 @@ TEST_F(DesktopNotificationServiceTest, LowBatteryReadingRaisesOneNotification)
     engine.check();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 1; }, 5000));
     EXPECT_EQ(server.calls[0].appName, "Voltara");
-    EXPECT_EQ(server.calls[0].summary, "Your Mac will sleep soon unless plugged into a power outlet.");
+    EXPECT_EQ(server.calls[0].summary, "Your computer will sleep soon unless plugged into a power outlet.");
     EXPECT_EQ(server.calls[0].body, "");
 
     engine.check();

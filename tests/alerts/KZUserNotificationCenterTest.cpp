@@ -235,7 +235,7 @@ TEST(KZUserNotificationWindowControllerTest, LayoutFollowsTheNotification)
 {
     // Without a subtitle the text takes the subtitle's place; without an action button only the
     // other button shows.
-    auto n = makeNotification(QString(), "Your Mac will sleep soon unless plugged into a power outlet.");
+    auto n = makeNotification(QString(), "Your computer will sleep soon unless plugged into a power outlet.");
     n->setHasActionButton(false);
     auto controller = KZUserNotificationWindowController::controllerWithUserNotification(n);
     QWidget* window = controller->window();

@@ -190,10 +190,10 @@ TEST_F(QVBatteryNotificationsTest, LowBatteryAtFivePercentTakesPrecedence)
     setAlerts({{"low-battery-enabled", 1}, {"level-enabled", 1}, {"level-amount", 5}}, {});
     auto shown = run({onBattery(5.01), onBattery(5.0), onBattery(4), onBattery(5.0)});
     EXPECT_EQ(shown, (std::vector<QString>{"Your battery has reached 5%",
-                                           "Your Mac will sleep soon unless plugged into a power outlet.", "", ""}));
+                                           "Your computer will sleep soon unless plugged into a power outlet.", "", ""}));
     const auto& low = *center.delivered.back();
     EXPECT_EQ(low.subtitle(), "");
-    EXPECT_EQ(low.informativeText(), "Your Mac will sleep soon unless plugged into a power outlet.");
+    EXPECT_EQ(low.informativeText(), "Your computer will sleep soon unless plugged into a power outlet.");
     EXPECT_EQ(engine->lastNotification(), QVBatteryNotifications::kLowBattery);
 
     // With the low-battery alert off the level rule runs at 5.0.
@@ -286,7 +286,7 @@ TEST_F(QVBatteryNotificationsTest, StartChecksAtOnceAndSleepWakeRaisesAnAlertTha
     Q_EMIT SleepWatcher::shared().didWake();
     EXPECT_EQ(center.delivered.size(), 2u);
     EXPECT_TRUE(engine->updateTimer() && engine->updateTimer()->isScheduled());
-    EXPECT_EQ(center.delivered.back()->informativeText(), "Your Mac will sleep soon unless plugged into a power outlet.");
+    EXPECT_EQ(center.delivered.back()->informativeText(), "Your computer will sleep soon unless plugged into a power outlet.");
 }
 
 TEST_F(QVBatteryNotificationsTest, SettingsChangeForgetsWithoutStopping)

@@ -102,6 +102,15 @@ protected:
             entry.remove();
         }
     }
+    // This program's own installed entry, which bears the same name.
+    static void installThisProgram()
+    {
+        const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+        QDir().mkpath(apps);
+        QFile::remove(apps + "/com.orlent.voltara.desktop");
+        QFile::copy(VOLTARA_SOURCE_DIR "/resources/desktop/com.orlent.voltara.desktop",
+                    apps + "/com.orlent.voltara.desktop");
+    }
     // Runs the import window's whole flow for the folder; returns the controller's labels at the end.
     QVImportWindowController* openWindowFor(const QString& folder)
     {
@@ -258,6 +267,11 @@ TEST_F(HistoryDataImporterTest, LaunchOfferIsMadeOnceAndNotNowOrCancelEndsIt)
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_FALSE(importer().isRunning());
     EXPECT_TRUE(QVSnapshotRecorder::sharedInstance().isRecording());
+    // This program's own desktop entry bears the first generation's name, but is not it.
+    installThisProgram();
+    EXPECT_FALSE(importer().voltaraInstalled());
+    importer().start();
+    EXPECT_TRUE(alerts.isEmpty());
     setInstalled(true);
 
     // Installed and not asked yet: the offer; "Not Now" ends the run and remembers it.

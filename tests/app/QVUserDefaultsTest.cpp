@@ -1,6 +1,7 @@
 #include "app/settings/QVLoginItem.h"
 #include "app/settings/QVUserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -205,7 +206,11 @@ TEST_F(QVUserDefaultsTest, StartAtLoginSwitchesTheAutostartEntry)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
-    EXPECT_TRUE(text.contains("\nExec=voltara\n")) << text.constData();
+    // The running program by its absolute path (this test's path has nothing to quote).
+    const QString exec = QString::fromUtf8(text).section("\nExec=", 1).section('\n', 0, 0);
+    EXPECT_EQ(exec, QCoreApplication::applicationFilePath());
+    EXPECT_TRUE(QFileInfo(exec).isAbsolute() && QFileInfo(exec).isExecutable()) << exec.toStdString();
+    EXPECT_TRUE(text.contains("\nIcon=com.orlent.voltara\n"));
     EXPECT_TRUE(make()->startAtLogin());   // read from the file at creation
 
     d->setStartAtLogin(false);

@@ -315,7 +315,7 @@ TEST(QVBatteryData, ValueRows)
 
     const QList<QVariantMap> rows = d->valuesArray();
     const QStringList titles = {"Capacity",           "Current Charge", "Current Max", "Original Max",
-                                "Health",             "OS X Health Status", "Time Remaining", "Cycles",
+                                "Health",             "System Health Status", "Time Remaining", "Cycles",
                                 "Age",                "Manufacture Date", "Temperature", "Power Usage"};
     const QStringList keys = {"capacity",  "currentcharge", "currentmax", "originalmax",     "health",      "osxstatus",
                               "timeremaining", "cycles",    "age",        "manufacturedate", "temperature", "power"};

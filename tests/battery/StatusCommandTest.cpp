@@ -41,7 +41,7 @@ TEST(StatusCommand, PrintsTheRowsAsTitleAndValueLines)
     EXPECT_TRUE(lines[8].startsWith("Age: 9.")) << lines[8].toStdString();   // depends on today
     lines.removeAt(8);
     EXPECT_EQ(lines, (QStringList{"Capacity: 2565 / 4500 mAh", "Current Charge: 57%", "Current Max: 4500 mAh",
-                                  "Original Max: 5000 mAh", "Health: 90%", "OS X Health Status: Good",
+                                  "Original Max: 5000 mAh", "Health: 90%", "System Health Status: Good",
                                   "Time Remaining: 1h 42m", "Cycles: 321", "Manufacture Date: Mar 14, 2017",
                                   "Temperature: 30.5°C / 86.9°F", "Power Usage: 17.1 Watts"}));
 
@@ -65,15 +65,20 @@ TEST(StatusCommand, JsonHoldsRowsAndTheWholeReading)
         "timeTilChargedEstimate", "adapterSerialNumber", "adapterWatts",      "cycles",
         "maxCapacity",      "maxCharge",          "currentCharge",            "ageTimeString",
         "manufactureDate",  "powerUsageWatts",    "powerUsageRealtime",       "osxHealth",
-        "voltage",          "temperatureCelsius", "temperatureFahrenheit",    "batteryInfoDict",
-        "chargeLevel",      "health"};
+        "voltage",          "temperatureCelsius", "temperatureFahrenheit",    "chargeLevel",
+        "health"};
     for (const QString& p : properties)
         EXPECT_TRUE(reading.contains(p)) << p.toStdString();
+    // The internal power-source description stays out; temperatures read as the row shows them.
+    EXPECT_EQ(reading.size(), properties.size() + 1) << "and hasTemperature";
     EXPECT_TRUE(reading["manufactureDate"].toString().startsWith("2019-06-01T00:00:00"));
     EXPECT_EQ(reading["maxCharge"].toInteger(), 5400);
     EXPECT_DOUBLE_EQ(reading["chargeLevel"].toDouble(), 0.77);
     EXPECT_DOUBLE_EQ(reading["timeRemainingEstimate"].toDouble(), 14904);
-    EXPECT_EQ(reading["batteryInfoDict"].toObject()["Type"].toString(), "InternalBattery");
+
+    reading = statusJson("charge_discharging")["reading"].toObject();
+    EXPECT_EQ(reading["temperatureCelsius"].toDouble(), 30.5);
+    EXPECT_EQ(reading["temperatureFahrenheit"].toDouble(), 86.9);
 
     reading = statusJson("energy_charging")["reading"].toObject();
     for (const char* absent : {"manufactureDate", "ageTimeString", "osxHealth", "adapterSerialNumber"})
@@ -91,13 +96,14 @@ TEST(StatusCommand, HelpAndErrors)
 {
     const CommandRun help = status({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* option : {"--json", "--power-supply-root", "--store", "--version"})
+    for (const char* option : {"--json", "--power-supply-root", "--version"})
         EXPECT_TRUE(help.out.contains(option)) << option;
+    EXPECT_FALSE(help.out.contains("--store")) << "status never reads the store";
 
     for (const QStringList& args : {QStringList{"--no-such-option"}, QStringList{"extra"},
                                     QStringList{"--power-supply-root", kFixtures + "no-such-tree"}}) {
         const CommandRun bad = status(args);
-        EXPECT_NE(bad.exitCode, 0) << args.join(' ').toStdString();
+        EXPECT_EQ(bad.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_FALSE(bad.err.isEmpty());
         EXPECT_TRUE(bad.out.isEmpty());
     }

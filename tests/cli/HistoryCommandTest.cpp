@@ -144,8 +144,21 @@ TEST_F(HistoryCommandTest, powerDayPageAsJson)
         EXPECT_EQ(item["values"].toArray(), tenOClock ? (QJsonArray{60, 0, 0}) : (QJsonArray{0, 0, 0}))
             << item["date"].toString().toStdString();
         EXPECT_EQ(item["total"].toDouble(), tenOClock ? 60 : 0);
+        EXPECT_EQ(item["start"].toString(), item["date"].toString());
     }
+    const QJsonObject ten = items[int(yesterday.secsTo(t1000) / 3600)].toObject();
+    EXPECT_EQ(ten["start"].toString(), iso(t1000, zone));
+    EXPECT_EQ(ten["end"].toString(), iso(t1000.addSecs(3600), zone));
     EXPECT_EQ(store.fingerprint(), before) << "the store and the files beside it are unchanged";
+
+    // For people: the hour, then hours and minutes.
+    const CommandRun table = runVoltara({"power", "--range", "day", "--page", "1", "--store", store.path});
+    ASSERT_EQ(table.exitCode, 0) << table.err.constData();
+    const QList<QByteArray> lines = table.out.split('\n');
+    EXPECT_EQ(lines[0], "hour\tBattery\tCharging\tFully Charged\ttotal");
+    EXPECT_TRUE(lines.contains(t1000.toTimeZone(zone.zone()).toString("yyyy-MM-dd").toUtf8()
+                               + " 10:00\t0:01\t0:00\t0:00\t0:01"))
+        << table.out.constData();
 }
 
 // The other states the store's files can be in when the command reads them where they are (the
@@ -206,15 +219,24 @@ TEST_F(HistoryCommandTest, chargeDayPageAsJsonAndCsv)
         withData += value > 0;
         EXPECT_EQ(item["values"].toArray(), QJsonArray{value}) << date.toStdString();
         EXPECT_EQ(item["total"].toDouble(), value);
+        if (value > 0) {   // the item's date is its first snapshot's; the period is the whole hour
+            const QDateTime hour = date == iso(t1001, zone) ? t1000 : t1105.addSecs(-300);
+            EXPECT_EQ(item["start"].toString(), iso(hour, zone));
+            EXPECT_EQ(item["end"].toString(), iso(hour.addSecs(3600), zone));
+        }
     }
     EXPECT_EQ(withData, 2);
 
+    // For people: the hour, the charge as a percentage, nothing for an hour without data.
     const CommandRun csv = runVoltara({"charge", "--page", "1", "--csv", "--store", store.path});
     ASSERT_EQ(csv.exitCode, 0) << csv.err.constData();
     const QList<QByteArray> lines = csv.out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), hours + 1);
-    EXPECT_EQ(lines[0], "date,value,total");
-    EXPECT_TRUE(lines.contains((iso(t1001, zone) + ",0.81,0.81").toUtf8())) << csv.out.constData();
+    EXPECT_EQ(lines[0], "hour,charge");
+    const QByteArray day = t1001.toTimeZone(zone.zone()).toString("yyyy-MM-dd").toUtf8();
+    EXPECT_TRUE(lines.contains(day + " 10:00,81%")) << csv.out.constData();
+    EXPECT_TRUE(lines.contains(day + " 11:00,84%"));
+    EXPECT_EQ(lines[1], day + " 00:00,");
 }
 
 TEST_F(HistoryCommandTest, weekMonthYearAndHealth)
@@ -236,6 +258,12 @@ TEST_F(HistoryCommandTest, weekMonthYearAndHealth)
             battery += v.toObject()["values"].toArray()[0].toDouble();
         EXPECT_EQ(battery, 60) << page.range;
     }
+
+    // The furthest page back is the one that begins in 1970.
+    const CommandRun first = runVoltara({"power", "--range", "year", "--page", QString::number(today.year() - 1970),
+                                         "--csv", "--store", store.path});
+    ASSERT_EQ(first.exitCode, 0) << first.err.constData();
+    EXPECT_TRUE(first.out.split('\n').at(1).startsWith("1970-01,")) << first.out.constData();
 
     const CommandRun health = runVoltara({"health", "--json", "--store", store.path});
     ASSERT_EQ(health.exitCode, 0) << health.err.constData();
@@ -261,7 +289,7 @@ TEST(HistoryCommand, badArgumentsAndStoresAreClearErrors)
         QStringList arguments;
         const char* message;
     } cases[] = {
-        {{"power", "--store", missing}, "no history store"},
+        {{"power", "--store", missing}, "records a snapshot there once a minute"},
         {{"power", "--store", text}, "not a Voltara history store"},
         {{"charge", "--store", empty}, "not a Voltara history store"},
         {{"power", "--range", "decade", "--store", text}, "unknown range"},
@@ -273,6 +301,10 @@ TEST(HistoryCommand, badArgumentsAndStoresAreClearErrors)
         {{"power", "--json", "--csv", "--store", text}, "--json and --csv"},
         {{"energy", "--store", text}, "unknown history"},
         {{}, "power, charge or health"},
+        {{"power", "--range", "year", "--page", "5000", "--store", text}, "before 1970"},
+        {{"power", "--range", "month", "--page", "50000", "--store", text}, "before 1970"},
+        {{"charge", "--page", "99999", "--store", text}, "before 1970"},
+        {{"power", "--power-supply-root", dir.path(), "--store", text}, "'power-supply-root'"},
     };
     for (const auto& c : cases) {
         const CommandRun run = runVoltara(c.arguments);

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPalette>
+#include <QSystemTrayIcon>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -150,6 +151,52 @@ TEST_F(RWStatusItemControllerTest, TrayPictureShowsBarTextAndIcons)
     EXPECT_EQ(item->statusItem()->length(), 24);
     EXPECT_EQ(item->iconImage(), item->batteryImage(item->noBatteryImage(), kz_menuBarDarkColor()));
     EXPECT_EQ(item->imageDrawingRect().x(), std::round(12 - S::imageSize(item->noBatteryImage()).width() / 2));
+}
+
+// The tray gets the square picture of the same state, and the whole reading as its tooltip; the
+// wide picture stays the item's own.
+TEST_F(RWStatusItemControllerTest, TrayGetsTheSquarePictureAndTheWholeReading)
+{
+    tree.apply({true, 42, "Discharging", false, 12300});
+    auto controller = makeController();
+    QVStatusItem* item = controller->statusItem();
+    StatusBarItem* tray = item->statusItem();
+    auto shown = [&] {
+        item->display();
+        return tray->trayIcon()->toolTip();
+    };
+    EXPECT_EQ(shown(), QString::fromUtf8("42% \u2014 3:25 remaining"));
+    EXPECT_TRUE(tray->hasSquareIcon());
+    EXPECT_EQ(tray->trayIcon()->icon().pixmap(QSize(22, 22)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              item->squarePicture().image(22));
+    EXPECT_EQ(tray->image().width(), int(tray->length() * tray->image().devicePixelRatio()));
+    EXPECT_EQ(item->squarePicture().text, "42");
+    EXPECT_EQ(item->squarePicture().kind, TraySquarePicture::Kind::Battery);
+
+    defaults().setMenuBarDisplay(1);
+    EXPECT_EQ(item->squarePicture().text, "3:25");
+    defaults().setMenuBarShowInfo(false);
+    EXPECT_TRUE(item->squarePicture().text.isEmpty());
+    EXPECT_EQ(shown(), QString::fromUtf8("42% \u2014 3:25 remaining"));
+    defaults().setMenuBarShowInfo(true);
+    defaults().setMenuBarDisplay(0);
+
+    tree.apply({true, 10, "Discharging", false, -1});
+    controller->update();
+    EXPECT_EQ(shown(), QString::fromUtf8("10% \u2014 Calculating..."));
+    EXPECT_TRUE(sameColor(item->squarePicture().outlineColor, QVStatusItem::alertRedColor()));
+
+    tree.apply({true, 100, "Full", true, -1});
+    controller->update();
+    EXPECT_EQ(shown(), QString::fromUtf8("100% \u2014 Fully Charged"));
+    EXPECT_EQ(item->squarePicture().kind, TraySquarePicture::Kind::ExternalPower);
+    EXPECT_EQ(item->squarePicture().text, "100");
+
+    tree.apply({false});
+    controller->update();
+    EXPECT_EQ(shown(), "No Battery Installed");
+    EXPECT_EQ(item->squarePicture().kind, TraySquarePicture::Kind::NoBattery);
+    EXPECT_TRUE(item->squarePicture().text.isEmpty());
 }
 
 TEST_F(RWStatusItemControllerTest, IconColoursFollowStateAndBar)

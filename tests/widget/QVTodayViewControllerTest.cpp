@@ -222,7 +222,7 @@ TEST_F(QVTodayViewControllerTest, TheAddScreenOffersWhatIsNotShownSortedByTitle)
     for (const QVariant& entry : screen->availableModulesArray())
         offered.append(entry.typeId() == QMetaType::QString ? entry.toString() : entry.toMap().value("title").toString());
     EXPECT_EQ(offered, QStringList({"CommitButton", "Age", "Capacity", "Current Max", "Cycles",
-                                    "Manufacture Date", "Original Max", "OS X Health Status", "Power Usage",
+                                    "Manufacture Date", "Original Max", "Power Usage", "System Health Status",
                                     "Temperature"}));
 
     // With every row shown there is nothing to add.
