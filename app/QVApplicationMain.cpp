@@ -86,6 +86,9 @@ int runApplication(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
     addCommonOptions(parser);   // with --help and --version
+    const QCommandLineOption touchBarOption(QStringLiteral("touch-bar"),
+                                            QStringLiteral("Show the touch bar's rings in a strip window."));
+    parser.addOption(touchBarOption);
     parser.process(app);
     applyCommonOptions(parser);
 
@@ -109,6 +112,11 @@ int runApplication(int argc, char** argv)
         delegate.applicationWillTerminate();
     });
     delegate.applicationWillFinishLaunching();
-    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    const bool touchBar = parser.isSet(touchBarOption);
+    QTimer::singleShot(0, &delegate, [&delegate, touchBar] {
+        delegate.applicationDidFinishLaunching();
+        if (touchBar)
+            delegate.showTouchBarStrip();
+    });
     return app.exec();
 }

@@ -13,10 +13,12 @@ PACKAGES=(
   libicu-dev libsqlite3-dev libudev-dev libcanberra-dev sound-theme-freedesktop
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 fonts-dejavu-core xvfb
+  # the desktop test of the main window: a window manager, a tray, input, and the accessibility bus
+  openbox trayer xdotool x11-utils at-spi2-core python3-pyatspi
 )
 
 if [ "${1:-}" = "--screenshots" ]; then
-  PACKAGES+=(openbox trayer dunst imagemagick x11-utils xdotool)
+  PACKAGES+=(dunst imagemagick)
   shift
 fi
 

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The main window docked over the tray icon (main-window-docked.png) and detached
+# (main-window-detached.png), with the 42 % fixture; and the touch bar strip (touch-bar.png).
+set -euo pipefail
+mkdir -p "$XDG_CONFIG_HOME/Voltara"
+printf '[General]\nwelcomeWindowShown=true\n' > "$XDG_CONFIG_HOME/Voltara/Companion.conf"
+printf '[General]\nisDocked=true\nhideWindowAtStartup=true\n' > "$XDG_CONFIG_HOME/Voltara/Voltara.conf"
+
+wait_for() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+main_window() { xdotool search --onlyvisible --name '^Voltara$' | head -1; }
+geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'; }
+tray_icon() {
+  local tray; tray=$(xdotool search --classname trayer | head -1)
+  xwininfo -id "$tray" -children | awk '/^ +0x/{print $1}' | while read -r child; do
+    xwininfo -id "$child" | grep -q IsViewable && { echo "$child"; break; }
+  done
+}
+
+"$VOLTARA" --power-supply-root "$FIXTURES/shell-battery-42" --touch-bar >/dev/null 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true' EXIT
+wait_for tray_icon
+sleep 1
+read -r ix iy iw ih < <(geometry "$(tray_icon)")
+xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
+wait_for main_window
+sleep 1
+read -r wx wy ww wh < <(geometry "$(main_window)")
+# The window over the icon and the tray under it.
+left=$((wx - 20)); [ $left -lt 0 ] && left=0
+top=$((wy - 20)); [ $top -lt 0 ] && top=0
+import -window root -crop $((1280 - left))x$((800 - top))+$left+$top +repage "$IMAGES/main-window-docked.png"
+echo "screenshots: $IMAGES/main-window-docked.png"
+
+strip=$(xdotool search --onlyvisible --name '^Voltara Touch Bar$' | head -1 || true)
+[ -n "$strip" ] && SHOT touch-bar "$strip"
+
+xdotool mousemove $((wx + 18)) $((wy + 18)) click 1   # detach
+sleep 0.6
+xdotool windowmove "$(main_window)" 200 60
+sleep 0.6
+SHOT main-window-detached "$(main_window)"
