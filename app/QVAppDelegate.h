@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/notifications/NotificationCenter.h"
+#include "window/touchbar/TouchBarStripWindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,7 +13,6 @@
 class QVMainWindowController;
 class QVModuleListViewController;
 class TouchBar;
-class TouchBarStripWindow;
 
 // The application's delegate: the launch order of the subsystems, the taskbar mode, reopening,
 // and the preferences, about and help actions. Main thread only.

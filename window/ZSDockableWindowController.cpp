@@ -352,7 +352,9 @@ void ZSDockableWindowController::actuallyHideWindow(bool animated)
         if (!self)
             return;
         // Hiding the application is ordering the window out: focus goes back to whoever had it.
+        self->m_orderingOut = true;
         self->window()->hide();
+        self->m_orderingOut = false;
         self->windowDidHide();
     });
 }
@@ -445,6 +447,9 @@ void ZSDockableWindowController::windowDidBecomeKey()
 
 void ZSDockableWindowController::windowDidResignKey()
 {
+    // The window's own ordering out takes its focus too: that is no loss of focus.
+    if (m_orderingOut)
+        return;
     if (!m_canHide || KZCHappinessManager::sharedInstance().ratingWindowIsVisible())
         return;
     const bool preferencesVisible = preferencesWindowIsVisible();

@@ -100,6 +100,7 @@ private:
     bool m_docked = false;
     bool m_canHide = false;
     bool m_kzIsLoaded = false;
+    bool m_orderingOut = false;
     std::shared_ptr<KZWindowController> m_preferencesWindowController;
     QPointer<WQStatusItem> m_statusItem;
     QPointer<QPropertyAnimation> m_fade;

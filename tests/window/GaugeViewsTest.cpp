@@ -42,7 +42,7 @@ TEST(GaugeViews, RingGeometryAndProgressBounds)
         ring.setProgressValue(value);
         const QImage picture = ring.grab().toImage();
         const QColor left = picture.pixelColor(0, 45);   // the ring at 180 degrees
-        EXPECT_EQ(left.red() > 200, value == 1.0) << value;
+        EXPECT_EQ(left.green() < 100, value == 1.0) << value;
     }
 }
 

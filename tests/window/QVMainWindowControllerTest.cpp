@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 

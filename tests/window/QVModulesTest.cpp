@@ -1,5 +1,6 @@
 #include "app/settings/QVUserDefaults.h"
 #include "battery/KZTimer.h"
+#include "battery/QVBatteryClock.h"
 #include "battery/QVBatteryData.h"
 #include "battery/QVBatteryManager.h"
 #include "menubar/ThemeColors.h"
@@ -13,12 +14,17 @@
 #include "window/touchbar/QVTouchBarViewController.h"
 
 #include <QFile>
+#include <QTimeZone>
 #include <QLabel>
 #include <QMenu>
 #include <QWidgetAction>
 #include <gtest/gtest.h>
 
 #include <unicode/locid.h>
+
+// Readable failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QColor& color, std::ostream* os) { *os << color.name(QColor::HexArgb).toStdString(); }
 
 namespace {
 
@@ -45,8 +51,14 @@ protected:
         QVUserDefaults::resetStandardUserDefaults();
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(icu::Locale("en_US"), status);
+        // The battery's age counts to this day.
+        QVBatteryClock::setNowProvider([] { return QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC); });
     }
-    void TearDown() override { qunsetenv("VOLTARA_POWER_SUPPLY_ROOT"); }
+    void TearDown() override
+    {
+        QVBatteryClock::setNowProvider(nullptr);
+        qunsetenv("VOLTARA_POWER_SUPPLY_ROOT");
+    }
 };
 
 struct Fixture {
@@ -55,6 +67,7 @@ struct Fixture {
     const char* charge;
     const char* health;
     bool blue;
+    int colorState;   // 0 good, 1 warning
     // time remaining module
     const char* timeTitle;
     // touch bar captions
@@ -63,9 +76,9 @@ struct Fixture {
 };
 
 const Fixture kFixtures[] = {
-    {"charge_discharging", "57%", "90%", false, "1H 42M REMAINING", "57% charged", "1h 42m remaining"},
-    {"energy_charging", "55%", "90%", true, "1H UNTIL CHARGED", "55% charged", "1h until charged"},
-    {"full_ac", "100%", "90%", true, "FULLY CHARGED", "100% charged", "Fully Charged"},
+    {"charge_discharging", "57%", "90%", false, 1, "1H 42M REMAINING", "57% charged", "1h 42m remaining"},
+    {"energy_charging", "55%", "90%", true, 1, "57M UNTIL CHARGED", "55% charged", "57m until charged"},
+    {"full_ac", "100%", "90%", true, 0, "FULLY CHARGED", "100% charged", "Fully Charged"},
 };
 
 TEST_F(QVModulesTest, ValuesTimeRemainingAndTouchBarShowTheReading)
@@ -84,12 +97,15 @@ TEST_F(QVModulesTest, ValuesTimeRemainingAndTouchBarShowTheReading)
         EXPECT_EQ(values->chargeLabel()->text(), f.charge);
         EXPECT_EQ(values->healthLabel()->text(), f.health);
         EXPECT_DOUBLE_EQ(values->chargeProgressView()->progressValue(), std::min(1.0, charge));
+        // Blue on external power whatever the charge, else by the colour state.
         EXPECT_EQ(values->backgroundView()->gradientColors(),
-                  f.blue ? values->backgroundView()->blueColors() : values->backgroundView()->greenColors());
+                  f.blue ? values->backgroundView()->blueColors() : values->backgroundView()->yellowColors());
+        const QColor stateColor = f.colorState == 1 ? rw_yellowColor() : rw_greenColor();
 
         EXPECT_EQ(time->titleLabel()->text(), f.timeTitle);
         EXPECT_EQ(time->values(), QVTimeRemainingModuleViewController::valuesForCharge(charge));
-        EXPECT_EQ(time->currentColor(), rw_greenColor());
+        EXPECT_EQ(time->currentColor(), stateColor);
+        EXPECT_EQ(touch->chargeProgressView()->fillColor(), stateColor);
 
         EXPECT_EQ(touch->chargeLabel()->text(), f.touchCharge);
         EXPECT_EQ(touch->healthLabel()->text(), "90% healthy");
@@ -110,12 +126,17 @@ TEST_F(QVModulesTest, ChargesOutsideZeroToOneAndTheFiveBars)
     values->setChargeValue(-0.01);
     EXPECT_EQ(values->chargeLabel()->text(), "0%");
 
-    using Bars = QList<double>;
-    EXPECT_EQ(QVTimeRemainingModuleViewController::valuesForCharge(0.5), (Bars {2.5, 1.5, 0.5, 0, 0}));
-    EXPECT_EQ(QVTimeRemainingModuleViewController::valuesForCharge(0), (Bars {0, 0, 0, 0, 0}));
-    const Bars full = QVTimeRemainingModuleViewController::valuesForCharge(1.0);
-    EXPECT_DOUBLE_EQ(full[0], 5);
-    EXPECT_NEAR(full[4], 1, 1e-9);
+    // Each bar is one fifth of the charge: 2.5, 1.5 and 0.5 fifths at half charge.
+    struct Case {
+        double charge;
+        double bars[5];
+    };
+    for (const Case& c : {Case {0.5, {2.5, 1.5, 0.5, 0, 0}}, Case {0, {0, 0, 0, 0, 0}}, Case {1.0, {5, 4, 3, 2, 1}}}) {
+        const QList<double> bars = QVTimeRemainingModuleViewController::valuesForCharge(c.charge);
+        ASSERT_EQ(bars.size(), 5);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NEAR(bars[i], c.bars[i], 1e-9) << c.charge << " bar " << i;
+    }
 }
 
 TEST_F(QVModulesTest, LowChargeTurnsTheGaugesYellowAndRedOnce)
@@ -165,17 +186,17 @@ TEST_F(QVModulesTest, DetailTablesForEachState)
         {"charge_discharging",
          {"Current Charge: 2565 mAh", "Current Max: 4500 mAh", "Original Max: 5000 mAh",
           "System Health Status: Good", "Time on Battery: Calculating..."},
-         {"Cycles: 321", "Age: Unknown", "Manufacture Date: Mar 14, 2017", "Temperature: 30.5°C / 86.9°F",
+         {"Cycles: 321", "Age: 9.7 years", "Manufacture Date: Mar 14, 2017", "Temperature: 30.5°C / 86.9°F",
           "Power Usage: 17.1 Watts", "Amperage (mA): -1500 mA", "Voltage: 11.40 V"}},
         {"energy_charging",
          {"Current Charge: 2500 mAh", "Current Max: 4500 mAh", "Original Max: 5000 mAh",
           "System Health Status: Unknown", "Time on Battery: N/A"},
-         {"Cycles: 42", "Age: Unknown", "Manufacture Date: Unknown", "Temperature: 0°C / 32°F",
-          "Charging With: 65.0 Watts", "Amperage (mA): ---", "Voltage: 12.00 V"}},
+         {"Cycles: 42", "Age: Unknown", "Manufacture Date: Unknown", "Temperature: Unknown",
+          "Charging With: 24.0 Watts", "Amperage (mA): ---", "Voltage: 12.00 V"}},
         {"full_ac",
          {"Current Charge: 5400 mAh", "Current Max: 5400 mAh", "Original Max: 6000 mAh",
           "System Health Status: Good", "Time on Battery: N/A"},
-         {"Cycles: 100", "Age: Unknown", "Manufacture Date: Nov 2, 2021", "Temperature: 28°C / 82.4°F",
+         {"Cycles: 100", "Age: 5.0 years", "Manufacture Date: Nov 2, 2021", "Temperature: 28°C / 82.4°F",
           "Charging With: Fully Charged", "Amperage (mA): ---", "Voltage: 12.90 V"}},
     };
     for (const Case& c : cases) {

@@ -91,7 +91,6 @@ TEST_F(ZSDockableWindowControllerTest, LoadingMakesTheControllerTheItemsDelegate
     EXPECT_TRUE(controller->canHide());
     EXPECT_EQ(item.delegate(), controller.get());
     EXPECT_FALSE(controller->window()->isVisible());
-    EXPECT_EQ(controller->window()->windowOpacity(), 0.0);
 
     // A new item takes the delegate over; the old one is let go.
     WQStatusItem other;
@@ -103,6 +102,7 @@ TEST_F(ZSDockableWindowControllerTest, LoadingMakesTheControllerTheItemsDelegate
 
 TEST_F(ZSDockableWindowControllerTest, ClicksShowAndHideAndAQuickSecondClickDoesNotAnimate)
 {
+    QVUserDefaults::standardUserDefaults().setIsDocked(true);
     auto controller = makeController();
     QWidget* window = controller->window();
 

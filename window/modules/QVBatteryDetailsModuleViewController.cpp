@@ -145,9 +145,12 @@ void QVBatteryDetailsModuleViewController::update()
         {tr("Cycles"), QString::asprintf("%lld", qlonglong(data->cycles()))},
         {tr("Age"), data->ageTimeString().value_or(tr("Unknown"))},
         {tr("Manufacture Date"), mediumDateString(data->manufactureDate())},
-        {tr("Temperature"), QStringLiteral("%1°C / %2°F")
-                                .arg(temperatureNumberString(data->temperatureCelsius()),
-                                     temperatureNumberString(data->temperatureFahrenheit()))},
+        // A battery without a thermometer reads 0 degrees: that is no temperature, not a cold battery.
+        {tr("Temperature"), !data->hasTemperature()
+                                ? tr("Unknown")
+                                : QStringLiteral("%1°C / %2°F")
+                                      .arg(temperatureNumberString(data->temperatureCelsius()),
+                                           temperatureNumberString(data->temperatureFahrenheit()))},
         {external ? tr("Charging With") : tr("Power Usage"), power},
         {tr("Amperage (mA)"), amperage},
         {tr("Voltage"), QString::asprintf("%0.2f V", double(data->voltage()) / 1000.0)},
