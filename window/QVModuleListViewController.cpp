@@ -22,9 +22,9 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QScreen>
-#include <QTableWidget>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QUrl>
 
 #include <algorithm>
@@ -78,12 +78,12 @@ void QVModuleListViewController::makeSettingsMenu()
     add(tr("Quit Voltara"), "quit", &QVModuleListViewController::quit);
 }
 
-QAbstractScrollArea* QVModuleListViewController::scrollView() const
+QScrollArea* QVModuleListViewController::scrollView() const
 {
-    return m_uiReady ? ui->tableView : nullptr;
+    return m_uiReady ? ui->scrollView : nullptr;
 }
 
-QTableWidget* QVModuleListViewController::tableView() const
+QWidget* QVModuleListViewController::tableView() const
 {
     return m_uiReady ? ui->tableView : nullptr;
 }
@@ -147,16 +147,17 @@ int QVModuleListViewController::heightOfRow(int row) const
 
 void QVModuleListViewController::reloadTable()
 {
-    QTableWidget* table = tableView();
+    QWidget* table = tableView();
     if (!table)
         return;
-    table->setRowCount(numberOfRowsInTableView());
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    auto* rows = static_cast<QVBoxLayout*>(table->layout());
     for (int row = 0; row < numberOfRowsInTableView(); ++row) {
         QWidget* moduleView = m_modulesArray.at(size_t(row))->view();
-        table->setRowHeight(row, heightOfRow(row));
-        if (table->cellWidget(row, 0) != moduleView)
-            table->setCellWidget(row, 0, moduleView);
+        moduleView->setFixedHeight(heightOfRow(row));
+        if (rows->indexOf(moduleView) != row) {
+            rows->removeWidget(moduleView);
+            rows->insertWidget(row, moduleView);
+        }
     }
 }
 

@@ -15,8 +15,7 @@ class KZTimer;
 class QVModuleViewController;
 class QVTouchBarViewController;
 class TouchBar;
-class QAbstractScrollArea;
-class QTableWidget;
+class QScrollArea;
 class RWStatusItemController;
 namespace Ui {
 class QVModuleListViewController;
@@ -36,9 +35,10 @@ public:
     // True while the window is hidden: the modules are then not refreshed.
     bool isBackground() const { return m_isBackground; }
     void setIsBackground(bool isBackground);
-    // The table encloses and scrolls its rows itself.
-    QAbstractScrollArea* scrollView() const;
-    QTableWidget* tableView() const;
+    // The column of module rows (a plain stack, so assistive technology reaches every control of
+    // every module) and the scroll view around it.
+    QScrollArea* scrollView() const;
+    QWidget* tableView() const;
     RWStatusItemController* statusItemController() const { return m_statusItemController.get(); }
     QMenu* settingsMenu() const { return m_settingsMenu.get(); }
     const std::shared_ptr<KZTimer>& updateTimer() const { return m_updateTimer; }

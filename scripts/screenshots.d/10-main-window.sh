@@ -7,14 +7,14 @@ printf '[General]\nwelcomeWindowShown=true\n' > "$XDG_CONFIG_HOME/Voltara/Compan
 printf '[General]\nisDocked=true\nhideWindowAtStartup=true\n' > "$XDG_CONFIG_HOME/Voltara/Voltara.conf"
 
 wait_for() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
-main_window() { xdotool search --onlyvisible --name '^Voltara$' | head -1; }
+# The tray icon's window and the main window are both named "Voltara": the icon is the small one.
+voltara_windows() { xwininfo -root -tree | awk '/ "Voltara": \(/{print $1}'; }
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+width_of() { xwininfo -id "$1" | awk '/Width:/{print $NF}'; }
+main_window() { for w in $(voltara_windows); do viewable "$w" && [ "$(width_of "$w")" -ge 100 ] && { echo "$w"; return 0; }; done; return 0; }
+tray_icon() { for w in $(voltara_windows); do viewable "$w" && [ "$(width_of "$w")" -lt 100 ] && { echo "$w"; return 0; }; done; return 1; }
+window_shown() { [ -n "$(main_window)" ]; }
 geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'; }
-tray_icon() {
-  local tray; tray=$(xdotool search --classname trayer | head -1)
-  xwininfo -id "$tray" -children | awk '/^ +0x/{print $1}' | while read -r child; do
-    xwininfo -id "$child" | grep -q IsViewable && { echo "$child"; break; }
-  done
-}
 
 "$VOLTARA" --power-supply-root "$FIXTURES/shell-battery-42" --touch-bar >/dev/null 2>&1 &
 pid=$!
@@ -23,7 +23,7 @@ wait_for tray_icon
 sleep 1
 read -r ix iy iw ih < <(geometry "$(tray_icon)")
 xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
-wait_for main_window
+wait_for window_shown
 sleep 1
 read -r wx wy ww wh < <(geometry "$(main_window)")
 # The window over the icon and the tray under it.

@@ -11,10 +11,13 @@ voltara=$1
 fixtures=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
-for tool in Xvfb openbox trayer xdotool xwininfo xmessage dbus-launch python3; do
+# The system's Python, which has the accessibility bindings (not a user's own Python).
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+for tool in Xvfb openbox trayer xdotool xwininfo xmessage dbus-launch "$python"; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing (bash scripts/setup.sh --deps-only installs it)"; exit 77; }
 done
-python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIPPED: python3-pyatspi is missing (bash scripts/setup.sh --deps-only installs it)"; exit 77; }
+"$python" -c 'import pyatspi' 2>/dev/null || { echo "SKIPPED: python3-pyatspi is missing (bash scripts/setup.sh --deps-only installs it)"; exit 77; }
 
 work=$(mktemp -d)
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
@@ -45,22 +48,18 @@ openbox >/dev/null 2>&1 & pids+=($!)
 trayer --edge bottom --align right --widthtype request --height 22 --transparent false >/dev/null 2>&1 & pids+=($!)
 sleep 1
 
-fail() { echo "FAILED: $*"; exit 1; }
+fail() { echo "FAILED: $*"; sed "s/^/voltara: /" "$work/voltara.log" 2>/dev/null || true; exit 1; }
 # Waits up to 10 s for a command to succeed.
 wait_for() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
-main_window() { xdotool search --onlyvisible --name '^Voltara$' 2>/dev/null | head -1; }
+# The tray icon's window and the main window are both named "Voltara": the icon is the small one.
+voltara_windows() { xwininfo -root -tree | awk '/ "Voltara": \(/{print $1}'; }
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+width_of() { xwininfo -id "$1" | awk '/Width:/{print $NF}'; }
+main_window() { for w in $(voltara_windows); do viewable "$w" && [ "$(width_of "$w")" -ge 100 ] && { echo "$w"; return 0; }; done; return 0; }
+tray_icon() { for w in $(voltara_windows); do viewable "$w" && [ "$(width_of "$w")" -lt 100 ] && { echo "$w"; return 0; }; done; return 1; }
 window_shown() { [ -n "$(main_window)" ]; }
 window_hidden() { [ -z "$(main_window)" ]; }
-# x y width height of a window
 geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'; }
-tray_icon() {
-  local tray; tray=$(xdotool search --classname trayer 2>/dev/null | head -1)
-  [ -n "$tray" ] || return 1
-  # The icon is the tray's only child that is mapped and not the tray's own.
-  xwininfo -id "$tray" -children | awk '/^ +0x/{print $1}' | while read -r child; do
-    xwininfo -id "$child" | grep -q 'IsViewable' && { echo "$child"; break; }
-  done
-}
 click_icon() {
   read -r ix iy iw ih < <(geometry "$(tray_icon)")
   xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
@@ -86,7 +85,7 @@ echo "icon $ix $iy ${iw}x$ih, window $wx $wy ${ww}x$wh"
 [ $((wy + wh)) -ge $((iy - 2)) ] || fail "the docked window is not on the icon's top edge"
 centre=$((wx + ww / 2)); icon_centre=$((ix + iw / 2))
 [ "$centre" = "$icon_centre" ] || [ $((wx + ww)) -eq 1280 ] || fail "the docked window is not centred on the icon"
-python3 "$here/read-window.py" > "$work/values.txt" || fail "the window cannot be read through AT-SPI"
+"$python" "$here/read-window.py" > "$work/values.txt" || fail "the window cannot be read through AT-SPI"
 cat "$work/values.txt"
 for expected in "Charge=42%" "Current Charge=1680 mAh" "Cycles=0" "Time Remaining=" "Power History"; do
   grep -qF "$expected" "$work/values.txt" || fail "the window does not show '$expected'"
@@ -128,8 +127,12 @@ read -r rx ry _ _ < <(geometry "$(main_window)")
 echo "moved to $mx $my, after the restart $rx $ry"
 [ "$rx $ry" = "$mx $my" ] || fail "the detached window does not come back where it was left"
 
-# 5. The settings menu's "Reset Window Position" centres it.
-python3 "$here/read-window.py" --press "Reset Window Position" >/dev/null || fail "no Reset Window Position"
+# 5. The settings menu's "Reset Window Position" centres it: the Settings button opens the menu,
+# the keyboard walks past the three battery rows and Preferences.
+read -r wx wy ww wh < <(geometry "$(main_window)")
+xdotool mousemove $((wx + ww - 18)) $((wy + 18)) click 1
+sleep 0.5
+xdotool key Down Down Down Down Down Return
 sleep 0.5
 read -r cx cy cw ch < <(geometry "$(main_window)")
 echo "after reset $cx $cy ${cw}x$ch"

@@ -66,7 +66,7 @@ TEST_F(QVMainWindowControllerTest, TheWindowShowsTheFiveModulesAndAnswersTheStat
     // The list is as high as its modules, and the window's content as high as the list.
     int height = 0;
     for (int row = 0; row < list->numberOfRowsInTableView(); ++row) {
-        EXPECT_EQ(list->tableView()->rowHeight(row), list->heightOfRow(row));
+        EXPECT_EQ(list->modulesArray().at(size_t(row))->view()->parentWidget(), list->tableView());
         height += list->heightOfRow(row);
     }
     EXPECT_EQ(list->view()->height(), height);

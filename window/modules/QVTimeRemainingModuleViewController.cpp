@@ -4,6 +4,7 @@
 
 #include "battery/QVBatteryData.h"
 #include "battery/QVBatteryManager.h"
+#include "window/AccessibleLabel.h"
 #include "menubar/QVColorStateManager.h"
 #include "menubar/ThemeColors.h"
 
@@ -56,7 +57,7 @@ void QVTimeRemainingModuleViewController::update()
         else
             text = tr("%1 remaining").arg(m_timeFormatter.stringFromTimeInterval(e));
     }
-    ui->titleLabel->setText(text.toUpper());
+    kz_setValueText(ui->titleLabel, text.toUpper());
     switch (QVColorStateManager().colorState()) {
     case 1:
         m_currentColor = rw_yellowColor();

@@ -4,6 +4,7 @@
 
 #include "battery/QVBatteryData.h"
 #include "battery/QVBatteryManager.h"
+#include "window/AccessibleLabel.h"
 #include "window/gauges/QVGradientBackgroundView.h"
 #include "window/gauges/QVProgressBarView.h"
 
@@ -68,13 +69,13 @@ void QVValuesModuleViewController::update()
 void QVValuesModuleViewController::setChargeValue(double value)
 {
     ui->chargeProgressView->setProgressValue(std::min(1.0, value));
-    ui->chargeLabel->setText(QString::asprintf("%0.0f%%", std::max(0.0, value * 100)));
+    kz_setValueText(ui->chargeLabel, QString::asprintf("%0.0f%%", std::max(0.0, value * 100)));
 }
 
 void QVValuesModuleViewController::setHealthValue(double value)
 {
     ui->healthProgressView->setProgressValue(std::min(1.0, value));
-    ui->healthLabel->setText(QString::asprintf("%0.0f%%", value * 100));
+    kz_setValueText(ui->healthLabel, QString::asprintf("%0.0f%%", value * 100));
 }
 
 void QVValuesModuleViewController::showSettings()

@@ -4,6 +4,7 @@
 
 #include "battery/QVBatteryData.h"
 #include "battery/QVBatteryManager.h"
+#include "window/AccessibleLabel.h"
 #include "menubar/QVColorStateManager.h"
 #include "menubar/ThemeColors.h"
 #include "window/gauges/QVProgressBarView.h"
@@ -93,13 +94,13 @@ void QVTouchBarViewController::update()
 void QVTouchBarViewController::setChargeValue(double value)
 {
     ui->chargeProgressView->setProgressValue(std::min(1.0, value));
-    ui->chargeLabel->setText(tr("%1% charged").arg(QString::asprintf("%0.0f", std::max(0.0, value * 100))));
+    kz_setValueText(ui->chargeLabel, tr("%1% charged").arg(QString::asprintf("%0.0f", std::max(0.0, value * 100))));
 }
 
 void QVTouchBarViewController::setHealthValue(double value)
 {
     ui->healthProgressView->setProgressValue(std::min(1.0, value));
-    ui->healthLabel->setText(tr("%1% healthy").arg(QString::asprintf("%0.0f", value * 100)));
+    kz_setValueText(ui->healthLabel, tr("%1% healthy").arg(QString::asprintf("%0.0f", value * 100)));
 }
 
 void QVTouchBarViewController::updateTimeRemaining()
@@ -123,7 +124,7 @@ void QVTouchBarViewController::updateTimeRemaining()
         else
             text = tr("%1 remaining").arg(m_timeFormatter->stringFromTimeInterval(e));
     }
-    ui->timeLabel->setText(text);
+    kz_setValueText(ui->timeLabel, text);
 }
 
 void QVTouchBarViewController::setCurrentView(QWidget* newView, bool animated)
