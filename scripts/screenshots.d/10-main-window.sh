@@ -33,7 +33,10 @@ import -window root -crop $((1280 - left))x$((800 - top))+$left+$top +repage "$I
 echo "screenshots: $IMAGES/main-window-docked.png"
 
 strip=$(xdotool search --onlyvisible --name '^Voltara Touch Bar$' | head -1 || true)
-[ -n "$strip" ] && SHOT touch-bar "$strip"
+if [ -n "$strip" ]; then
+  SHOT touch-bar "$strip"
+  xdotool windowmove "$strip" 0 700   # out of the detached window's way
+fi
 
 xdotool mousemove $((wx + 18)) $((wy + 18)) click 1   # detach
 sleep 0.6
