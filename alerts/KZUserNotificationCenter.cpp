@@ -239,10 +239,8 @@ bool KZUserNotificationCenter::userNotificationCenterShouldPresentNotification(D
 void KZUserNotificationCenter::userNotificationCenterDidDeliverNotification(
     DesktopNotificationService&, const std::shared_ptr<DesktopNotification>& notification)
 {
-    if (!notification->soundName.isEmpty()) {
-        if (auto sound = SystemSound::soundNamed(notification->soundName))
-            sound->play();
-    }
+    if (!notification->soundName.isEmpty())
+        SystemSound::playSoundNamed(notification->soundName);
 }
 
 void KZUserNotificationCenter::userNotificationCenterDidActivateNotification(

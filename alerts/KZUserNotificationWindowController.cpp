@@ -277,6 +277,5 @@ void KZUserNotificationWindowController::playSound()
 {
     if (!m_notification || m_notification->soundName().isEmpty())
         return;
-    if (auto sound = SystemSound::soundNamed(m_notification->soundName()))
-        sound->play();
+    SystemSound::playSoundNamed(m_notification->soundName());
 }

@@ -79,6 +79,7 @@ std::optional<QVBatteryNotifications::Reading> QVBatteryNotifications::currentRe
 
 void QVBatteryNotifications::start()
 {
+    SystemSound::loadLibraryInBackground();   // the sound list for the preferences, walked once
     cancel();
     QPointer<QVBatteryNotifications> self(this);
     m_updateTimer = KZTimer::timerWithInterval(kCheckInterval, true, [self](KZTimer& timer) {
@@ -237,10 +238,8 @@ void QVBatteryNotifications::showNotificationWithTitle(const QString& title, con
         notification->setInformativeText(*subtitle);
 
     const QString soundName = settings().soundName();
-    if (!soundName.isNull()) {
-        if (auto sound = SystemSound::soundNamed(soundName))
-            sound->play();
-    }
+    if (!soundName.isNull())
+        SystemSound::playSoundNamed(soundName);
 
     center().deliverNotification(notification);
 }

@@ -2,9 +2,6 @@
 
 #include "platform/notify/SystemSound.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
-
 #include <algorithm>
 #include <initializer_list>
 
@@ -13,17 +10,9 @@ namespace {
 QStringList soundsInDomains(std::initializer_list<SystemSound::Domain> domains)
 {
     QStringList names;
-    for (SystemSound::Domain domain : domains) {
-        const QString folder = SystemSound::soundsFolder(domain);
-        if (folder.isEmpty() || !QFileInfo(folder).isDir())
-            continue;
-        QDirIterator it(folder, QDir::Files | QDir::Readable, QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-        while (it.hasNext()) {
-            it.next();
-            if (auto sound = SystemSound::soundWithContentsOfFile(it.filePath()))
-                names << sound->name();
-        }
-    }
+    for (const SystemSound::LibraryEntry& entry : *SystemSound::library())
+        if (std::find(domains.begin(), domains.end(), entry.domain) != domains.end())
+            names << entry.name;
     // Plain comparison of the UTF-16 units, independent of the locale.
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
     return names;

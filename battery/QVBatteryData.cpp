@@ -276,7 +276,14 @@ std::optional<QString> QVBatteryData::timeStringFromDate(const std::optional<QDa
             return QStringLiteral("Brand new");
         return std::nullopt;
     }
-    const QString number = QString::asprintf("%ld.%0.0f", whole, tenths);
+    // Tenths that round to ten carry into the whole part: 1 month and 29 days is "2.0 months", not
+    // "1.10 months", which reads as 1.1. (Rounded as printf rounds: halves to even.)
+    long roundedTenths = std::lround(std::nearbyint(tenths));
+    if (roundedTenths >= 10) {
+        whole += roundedTenths / 10;
+        roundedTenths %= 10;
+    }
+    const QString number = QStringLiteral("%1.%2").arg(whole).arg(roundedTenths);
     return QStringLiteral("%1 %2s").arg(number, QLatin1String(unit));
 }
 

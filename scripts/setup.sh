@@ -2,6 +2,7 @@
 # Installs the Debian packages Voltara needs, then configures and builds it.
 #   scripts/setup.sh              release build in build/
 #   scripts/setup.sh --asan       AddressSanitizer + UBSan build in build-asan/
+#   scripts/setup.sh --tsan       ThreadSanitizer build in build-tsan/
 #   scripts/setup.sh --deps-only  only the packages
 #   scripts/setup.sh --screenshots  also the desktop session that scripts/screenshots.sh uses
 set -euo pipefail
@@ -34,8 +35,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 [ "${1:-}" = "--deps-only" ] && exit 0
 
+# The sanitizer builds serve the test suite only: no benchmarks.
 if [ "${1:-}" = "--asan" ]; then
-  dir=build-asan; extra=(-DCMAKE_BUILD_TYPE=Debug -DVOLTARA_SANITIZE=ON)
+  dir=build-asan; extra=(-DCMAKE_BUILD_TYPE=Debug -DVOLTARA_SANITIZE=address -DVOLTARA_BUILD_BENCH=OFF)
+elif [ "${1:-}" = "--tsan" ]; then
+  dir=build-tsan; extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOLTARA_SANITIZE=thread -DVOLTARA_BUILD_BENCH=OFF)
 else
   dir=build; extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 fi

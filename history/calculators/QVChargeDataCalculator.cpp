@@ -2,7 +2,7 @@
 
 #include "history/calendar/KZDateUtilities.h"
 #include "history/calendar/QVBucketKeyFormatter.h"
-#include "history/calculators/QVCalculationQueue.h"
+#include "history/calculators/QVCalculatorImpl.h"
 #include "history/calendar/QVDateEnumerator.h"
 #include "history/store/QVHistoryStore.h"
 #include "history/calculators/QVSnapshotCalculator.h"
@@ -11,17 +11,13 @@
 #include <atomic>
 #include <cmath>
 
-namespace {
-
-std::atomic<int> inFlight{0};
-
-} // namespace
-
 // Everything one calculation reads and writes. A request works on its own copy.
-class QVChargeDataCalculator::Calculation
+class QVChargeDataCalculation
 {
 public:
-    Calculation(QVHistoryStore* store, const QVDateRange& range, int unit)
+    static constexpr float noData = QVChargeDataCalculator::noData;
+
+    QVChargeDataCalculation(QVHistoryStore* store, const QVDateRange& range, int unit)
         : store(store), dateRange(range), snapshotInterval(unit)
     {
     }
@@ -29,10 +25,11 @@ public:
     QList<QVChartItem> calculateData()
     {
         keyDict.clear();
+        error.clear();
         QHash<QString, float> levels;
 
         const std::vector<double> rows =
-            store ? store->fetchValues(predicateWithDateRange(dateRange), {QStringLiteral("date"), QStringLiteral("chargeLevel")})
+            store ? store->fetchValues(QVChargeDataCalculator::predicateWithDateRange(dateRange), {QStringLiteral("date"), QStringLiteral("chargeLevel")})
                   : std::vector<double>();
         const size_t count = rows.size() / 2;
         auto dateOf = [&](size_t i) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(rows[2 * i] * 1000.0)), Qt::UTC); };
@@ -91,7 +88,7 @@ public:
 
     QString keyForDate(const QDateTime& date, int interval)
     {
-        const QString pattern = keyPatternForInterval(interval);
+        const QString pattern = QVChargeDataCalculator::keyPatternForInterval(interval);
         if (formatter.pattern() != pattern)
             formatter.setPattern(pattern);
         const QString key = formatter.keyForMSecs(double(date.toMSecsSinceEpoch()));
@@ -102,50 +99,24 @@ public:
 
     QDateTime dateForKey(const QString& key) const { return keyDict.value(key); }
 
+    void setUnit(int unit) { snapshotInterval = unit; }
+
     QVHistoryStore* store;
     QVDateRange dateRange;
     int snapshotInterval;
-    QVBucketKeyFormatter formatter{keyPatternForInterval(QVSnapshotCalculator::Hour)};
+    QVBucketKeyFormatter formatter{QVChargeDataCalculator::keyPatternForInterval(QVSnapshotCalculator::Hour)};
     QHash<QString, QDateTime> keyDict;
+    QString error;
 };
 
+template class QVCalculator<QVChargeDataCalculation>;
+
 QVChargeDataCalculator::QVChargeDataCalculator(QVHistoryStore* store)
-    : m_store(store ? store : &QVHistoryStore::sharedStore()),
-      m_state(std::make_unique<Calculation>(m_store, QVDateRange(), QVSnapshotCalculator::Minute)),
-      m_alive(std::make_shared<bool>(true))
+    : QVCalculator(store, QStringLiteral("com.orlent.graphcalc2"), QVSnapshotCalculator::Minute)
 {
 }
 
-QVChargeDataCalculator::~QVChargeDataCalculator()
-{
-    *m_alive = false;
-}
-
-void QVChargeDataCalculator::calculateWithDateRange(const QVDateRange& range, int interval,
-                                                    Completion withCompletionHandler)
-{
-    setDateRange(range);
-    setSnapshotInterval(interval);
-    auto calculation = std::make_shared<Calculation>(m_store, range, interval);
-    runCalculationOnQueue(QStringLiteral("com.orlent.graphcalc2"), inFlight, m_alive,
-                          [calculation] { return calculation->calculateData(); },
-                          std::move(withCompletionHandler));
-}
-
-int QVChargeDataCalculator::requestsInFlight()
-{
-    return inFlight;
-}
-
-QList<QVChartItem> QVChargeDataCalculator::calculateData()
-{
-    return m_state->calculateData();
-}
-
-QVSnapshotFilter QVChargeDataCalculator::predicateWithDateRange(const QVDateRange& range)
-{
-    return QVSnapshotFilter::dateRange(range.startDate(), range.endDate());
-}
+QVChargeDataCalculator::~QVChargeDataCalculator() = default;
 
 QString QVChargeDataCalculator::keyForDate(const QDateTime& date, int interval)
 {
@@ -162,29 +133,4 @@ QString QVChargeDataCalculator::keyPatternForInterval(int interval)
     if (interval == QVSnapshotCalculator::Minute)
         return QStringLiteral("yyyy-MM-dd HH:mm");
     return QVSnapshotCalculator::keyPatternForInterval(interval);
-}
-
-QVDateRange QVChargeDataCalculator::dateRange() const
-{
-    return m_state->dateRange;
-}
-
-void QVChargeDataCalculator::setDateRange(const QVDateRange& range)
-{
-    m_state->dateRange = range;
-}
-
-int QVChargeDataCalculator::snapshotInterval() const
-{
-    return m_state->snapshotInterval;
-}
-
-void QVChargeDataCalculator::setSnapshotInterval(int interval)
-{
-    m_state->snapshotInterval = interval;
-}
-
-QHash<QString, QDateTime> QVChargeDataCalculator::keyDict() const
-{
-    return m_state->keyDict;
 }

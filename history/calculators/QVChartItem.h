@@ -7,7 +7,7 @@
 #include <QString>
 
 // One bar or one period of a chart: a date within the period and its titled values, in the order
-// they were added, with their running total. Kept inline: the calculators in history/ make these too.
+// they were added, with their running total. The calculators make these; the charts draw them.
 class QVChartItem
 {
 public:

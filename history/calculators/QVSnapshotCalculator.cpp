@@ -1,7 +1,7 @@
 #include "history/calculators/QVSnapshotCalculator.h"
 
 #include "history/calendar/QVBucketKeyFormatter.h"
-#include "history/calculators/QVCalculationQueue.h"
+#include "history/calculators/QVCalculatorImpl.h"
 #include "history/calendar/QVDateEnumerator.h"
 #include "history/store/QVHistoryStore.h"
 
@@ -19,28 +19,32 @@ const QString fullyChargedTitle = QStringLiteral("Fully Charged");
 // Two snapshots closer than this (seconds) are one stretch of the same state.
 constexpr double maximumGap = 100;
 
-std::atomic<int> inFlight{0};
-
 } // namespace
 
 // Everything one calculation reads and writes. A request works on its own copy.
-class QVSnapshotCalculator::Calculation
+class QVSnapshotCalculation
 {
 public:
-    Calculation(QVHistoryStore* store, const QVDateRange& range, int unit)
-        : store(store), dateRange(range), snapshotInterval(unit), formatter(keyPatternForInterval(unit))
+    using SecondsByKey = QVSnapshotCalculator::SecondsByKey;
+    static constexpr int Hour = QVSnapshotCalculator::Hour, Minute = QVSnapshotCalculator::Minute,
+                         Day = QVSnapshotCalculator::Day, Week = QVSnapshotCalculator::Week,
+                         Month = QVSnapshotCalculator::Month, Year = QVSnapshotCalculator::Year;
+
+    QVSnapshotCalculation(QVHistoryStore* store, const QVDateRange& range, int unit)
+        : store(store), dateRange(range), snapshotInterval(unit), formatter(QVSnapshotCalculator::keyPatternForInterval(unit))
     {
     }
 
     void setUnit(int unit)
     {
         snapshotInterval = unit;
-        formatter.setPattern(keyPatternForInterval(unit));
+        formatter.setPattern(QVSnapshotCalculator::keyPatternForInterval(unit));
     }
 
     QList<QVChartItem> calculateData()
     {
         keyDict.clear();
+        error.clear();
         formatter.invalidate();   // every key is recorded again in the new key map
 
         // One fetch of the range with the columns the three state filters read, sorted into the
@@ -83,7 +87,7 @@ public:
         if (!store)
             return;
         // The rows are visited as they are read: no list of all their values is built.
-        const bool ok = store->visitValues(predicateWithDateRange(dateRange),
+        const bool ok = store->visitValues(QVSnapshotCalculator::predicateWithDateRange(dateRange),
                            {QStringLiteral("date"), QStringLiteral("isConnectedToPowerSource"),
                             QStringLiteral("isCharging"), QStringLiteral("chargeLevel"), QStringLiteral("isFullyCharged")},
                            [&](const double* row) {
@@ -100,6 +104,7 @@ public:
                                    fullyCharged.push_back(date);
                            });
         if (!ok) {   // a failed read shows no data, not part of it
+            error = QStringLiteral("The history could not be read.");
             battery.clear();
             charging.clear();
             fullyCharged.clear();
@@ -108,7 +113,7 @@ public:
 
     SecondsByKey calculateDateWithPredicate(const QVSnapshotFilter& predicate)
     {
-        return secondsForDates(store ? store->fetchDates(predicateWithDateRange(dateRange) && predicate)
+        return secondsForDates(store ? store->fetchDates(QVSnapshotCalculator::predicateWithDateRange(dateRange) && predicate)
                                      : std::vector<double>());
     }
 
@@ -178,40 +183,17 @@ public:
     int snapshotInterval;
     QVBucketKeyFormatter formatter;
     QHash<QString, QDateTime> keyDict;
+    QString error;
 };
 
+template class QVCalculator<QVSnapshotCalculation>;
+
 QVSnapshotCalculator::QVSnapshotCalculator(QVHistoryStore* store)
-    : m_store(store ? store : &QVHistoryStore::sharedStore()),
-      m_state(std::make_unique<Calculation>(m_store, QVDateRange(), Hour)),
-      m_alive(std::make_shared<bool>(true))
+    : QVCalculator(store, QStringLiteral("com.orlent.graphcalc"), Hour)
 {
 }
 
-QVSnapshotCalculator::~QVSnapshotCalculator()
-{
-    *m_alive = false;
-}
-
-void QVSnapshotCalculator::calculateWithDateRange(const QVDateRange& range, int interval,
-                                                  Completion withCompletionHandler)
-{
-    setDateRange(range);
-    setSnapshotInterval(interval);
-    auto calculation = std::make_shared<Calculation>(m_store, range, interval);
-    runCalculationOnQueue(QStringLiteral("com.orlent.graphcalc"), inFlight, m_alive,
-                          [calculation] { return calculation->calculateData(); },
-                          std::move(withCompletionHandler));
-}
-
-int QVSnapshotCalculator::requestsInFlight()
-{
-    return inFlight;
-}
-
-QList<QVChartItem> QVSnapshotCalculator::calculateData()
-{
-    return m_state->calculateData();
-}
+QVSnapshotCalculator::~QVSnapshotCalculator() = default;
 
 QVSnapshotCalculator::SecondsByKey QVSnapshotCalculator::batteryData()
 {
@@ -231,11 +213,6 @@ QVSnapshotCalculator::SecondsByKey QVSnapshotCalculator::fullyChargedData()
 QVSnapshotCalculator::SecondsByKey QVSnapshotCalculator::calculateDateWithPredicate(const QVSnapshotFilter& predicate)
 {
     return m_state->calculateDateWithPredicate(predicate);
-}
-
-QVSnapshotFilter QVSnapshotCalculator::predicateWithDateRange(const QVDateRange& range)
-{
-    return QVSnapshotFilter::dateRange(range.startDate(), range.endDate());
 }
 
 QString QVSnapshotCalculator::keyForDate(const QDateTime& date)
@@ -264,29 +241,4 @@ QString QVSnapshotCalculator::keyPatternForInterval(int interval)
     case Year: return QStringLiteral("yyyy");
     default: return QString();
     }
-}
-
-QVDateRange QVSnapshotCalculator::dateRange() const
-{
-    return m_state->dateRange;
-}
-
-void QVSnapshotCalculator::setDateRange(const QVDateRange& range)
-{
-    m_state->dateRange = range;
-}
-
-int QVSnapshotCalculator::snapshotInterval() const
-{
-    return m_state->snapshotInterval;
-}
-
-void QVSnapshotCalculator::setSnapshotInterval(int interval)
-{
-    m_state->setUnit(interval);
-}
-
-QHash<QString, QDateTime> QVSnapshotCalculator::keyDict() const
-{
-    return m_state->keyDict;
 }

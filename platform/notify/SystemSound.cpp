@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <optional>
 #include <mutex>
 
@@ -103,24 +104,75 @@ std::shared_ptr<SystemSound> SystemSound::soundWithContentsOfFile(const QString&
     return std::shared_ptr<SystemSound>(new SystemSound(info.completeBaseName(), info.absoluteFilePath()));
 }
 
-std::shared_ptr<SystemSound> SystemSound::soundNamed(const QString& name)
+namespace {
+
+std::mutex g_libraryLock;
+std::shared_future<std::shared_ptr<const SystemSound::Library>> g_library;   // guarded by g_libraryLock
+
+std::shared_ptr<const SystemSound::Library> walkSoundFolders()
 {
-    if (name.isEmpty())
-        return nullptr;
+    using Domain = SystemSound::Domain;
+    auto library = std::make_shared<SystemSound::Library>();
     for (Domain domain : {Domain::Application, Domain::User, Domain::Local, Domain::Network, Domain::System}) {
-        const QString folder = soundsFolder(domain);
+        const QString folder = SystemSound::soundsFolder(domain);
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
             continue;
         QDirIterator it(folder, QDir::Files | QDir::Readable, QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
         while (it.hasNext()) {
             it.next();
-            if (it.fileInfo().completeBaseName() != name)
-                continue;
-            if (auto sound = soundWithContentsOfFile(it.filePath()))
-                return sound;
+            if (SystemSound::isLoadableSoundFile(it.filePath()))
+                library->push_back({domain, it.fileInfo().completeBaseName(), it.fileInfo().absoluteFilePath()});
         }
     }
+    return library;
+}
+
+// The library's future, starting the walk with `launch` when none is there yet.
+std::shared_future<std::shared_ptr<const SystemSound::Library>> libraryFuture(std::launch launch)
+{
+    std::lock_guard lock(g_libraryLock);
+    if (!g_library.valid())
+        g_library = std::async(launch, walkSoundFolders).share();
+    return g_library;
+}
+
+} // namespace
+
+std::shared_ptr<const SystemSound::Library> SystemSound::library()
+{
+    // A walk started in the background is waited for; without one, this thread walks.
+    return libraryFuture(std::launch::deferred).get();
+}
+
+void SystemSound::loadLibraryInBackground()
+{
+    libraryFuture(std::launch::async);
+}
+
+void SystemSound::reloadLibrary()
+{
+    std::lock_guard lock(g_libraryLock);
+    g_library = {};
+}
+
+std::shared_ptr<SystemSound> SystemSound::soundNamed(const QString& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (const LibraryEntry& entry : *library())
+        if (entry.name == name)
+            return std::shared_ptr<SystemSound>(new SystemSound(entry.name, entry.path));
     return nullptr;
+}
+
+void SystemSound::playSoundNamed(const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    QThreadPool::globalInstance()->start([name] {
+        if (auto sound = soundNamed(name))
+            sound->play();
+    });
 }
 
 bool SystemSound::play()

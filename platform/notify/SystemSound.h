@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 // A named alert sound. Names are file names without their extension, found in the sound folders
 // of the application (share/voltara/sounds next to the program, or resources/sounds of the source
@@ -18,8 +19,28 @@ public:
     // The sounds folder of one domain, or an empty string when that domain has none here.
     static QString soundsFolder(Domain domain);
 
+    // One loadable sound file of a folder.
+    struct LibraryEntry {
+        Domain domain;
+        QString name;
+        QString path;
+    };
+    using Library = std::vector<LibraryEntry>;
+
+    // Every loadable sound of every folder, in search order (application, user, machine, system).
+    // The folders are walked once per process: by loadLibraryInBackground() (the application
+    // starts it at launch, so no alert walks them on the main thread), or else by the first caller.
+    // A call while the walk runs waits for it.
+    static std::shared_ptr<const Library> library();
+    static void loadLibraryInBackground();
+    // Forgets the library, so the next use walks the folders again (a sound was added).
+    static void reloadLibrary();
+
     // The sound of that name, or null when no folder holds a loadable sound of that name.
     static std::shared_ptr<SystemSound> soundNamed(const QString& name);
+    // Finds the sound of that name and plays it, both on a worker thread: the caller neither walks
+    // the folders nor waits. A name no folder holds stays silent.
+    static void playSoundNamed(const QString& name);
     // The sound in that file, or null when the file does not hold a sound.
     static std::shared_ptr<SystemSound> soundWithContentsOfFile(const QString& path);
     // Whether the file starts like a sound libcanberra can play (Ogg or RIFF/WAVE).

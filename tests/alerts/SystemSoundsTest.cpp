@@ -32,6 +32,7 @@ protected:
         write(user + "/notes.txt", "not a sound");
         write(user + "/broken.wav", "RIFF but nothing else");
         write(user + "/index.theme", "[Sound Theme]");
+        SystemSound::reloadLibrary();
     }
     void TearDown() override { QDir(user).removeRecursively(); }
     QString user;

@@ -228,7 +228,9 @@ TEST_F(QVBatteryDataTest, AgeText)
     };
     const Case cases[] = {
         {kNow.addYears(-2).addMonths(-4), "2.3 years"},
-        {QDateTime(QDate(2026, 10, 12), QTime(12, 0)), "1.10 months"},   // 1 month 29 days: the tenths round up to 10
+        {QDateTime(QDate(2026, 10, 12), QTime(12, 0)), "2.0 months"},   // 1 month 29 days: the tenths carry
+        {kNow.addYears(-1).addMonths(-11), "1.9 years"},   // 1 year 11 months: 9.2 tenths stay below 10
+        {kNow.addDays(-2).addSecs(-23 * 3600 - 50 * 60), "3.0 days"},   // 2 days 23 hours: 9.6 tenths carry
         {kNow.addDays(-3).addSecs(-12 * 3600), "3.5 days"},
         {kNow.addDays(-1), "1.0 days"},
         {kNow.addSecs(-5 * 3600), "Brand new"},

@@ -48,9 +48,12 @@ public:
     }
     void add(const QVSnapshot& snapshot) { store.saveSnapshot(snapshot); }
 
+private:
+    QTemporaryDir m_dir;   // made before the store and removed after it
+
+public:
     QVHistoryStore store;
 
 private:
-    QTemporaryDir m_dir;
     bool m_open = false;
 };

@@ -93,39 +93,42 @@ TEST(QVChargeDataCalculator, hoursAreDatedAtTheirLastRowOrTheirStart)
     EXPECT_EQ(calculator.keyForDate(zone.at(2026, 5, 14, 11, 59), QVSnapshotCalculator::Minute), "2026-05-14 11:59");
 }
 
-TEST(QVChargeDataCalculator, requestsCompleteOnTheMainThread)
+TEST(QVChargeDataCalculator, theLatestRequestIsAnsweredOnTheMainThread)
 {
     LocalZone zone("Europe/Berlin");
     CalculatorStore db;
     db.add(zone.at(2026, 5, 14, 10, 0), CalculatorStore::OnBattery, 80.0);
     db.add(zone.at(2026, 5, 13, 10, 0), CalculatorStore::OnBattery, 30.0);
     QVChargeDataCalculator calculator(&db.store);
-    QList<QVChartItem> today, yesterday;
-    int calls = 0;
+    std::vector<QList<QVChartItem>> answers;
     bool onMainThread = true;
-    auto done = [&](QList<QVChartItem>* target) {
-        return [&, target](const QList<QVChartItem>& items) {
-            onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
-            *target = items;
-            ++calls;
-        };
+    const auto done = [&](const QList<QVChartItem>& items) {
+        onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+        answers.push_back(items);
+    };
+    const auto waitForIdle = [] {
+        QElapsedTimer timer;
+        timer.start();
+        while (QVChargeDataCalculator::requestsInFlight() > 0 && timer.elapsed() < 20'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
     };
     const QDateTime now = zone.at(2026, 5, 14, 12);
-    calculator.calculateWithDateRange(QVDateRange::dateRangeForDayWithOffset(0, now), 1, done(&today));
-    calculator.calculateWithDateRange(QVDateRange::dateRangeForDayWithOffset(1, now), 1, done(&yesterday));
-    EXPECT_EQ(calls, 0);
-    QElapsedTimer timer;
-    timer.start();
-    while (calls < 2 && timer.elapsed() < 20'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_EQ(calls, 2);
+
+    calculator.calculateWithDateRange(QVDateRange::dateRangeForDayWithOffset(0, now), 1, done);
+    EXPECT_TRUE(answers.empty()) << "returns at once";
+    waitForIdle();
+    // Paging back before the first answer came: only yesterday is answered.
+    calculator.calculateWithDateRange(QVDateRange::dateRangeForDayWithOffset(0, now), 1, done);
+    calculator.calculateWithDateRange(QVDateRange::dateRangeForDayWithOffset(1, now), 1, done);
+    waitForIdle();
+
+    ASSERT_EQ(answers.size(), 2u);
     EXPECT_TRUE(onMainThread);
-    while (QVChargeDataCalculator::requestsInFlight() > 0 && timer.elapsed() < 20'000)
-        QThread::msleep(5);
-    ASSERT_EQ(today.size(), 24);
-    ASSERT_EQ(yesterday.size(), 24);
-    EXPECT_FLOAT_EQ(float(today[10].values()[0]), 0.8f);
-    EXPECT_FLOAT_EQ(float(yesterday[10].values()[0]), 0.3f);
+    ASSERT_EQ(answers[0].size(), 24);
+    ASSERT_EQ(answers[1].size(), 24);
+    EXPECT_FLOAT_EQ(float(answers[0][10].values()[0]), 0.8f);
+    EXPECT_FLOAT_EQ(float(answers[1][10].values()[0]), 0.3f);
 }
 
 } // namespace

@@ -248,7 +248,7 @@ TEST(QVSnapshotCalculator, statesAgreeWithTheStoreFilters)
     EXPECT_EQ(total, 60.0 * (45 + 27 + 21));
 }
 
-TEST(QVSnapshotCalculator, requestsRunOnTheirOwnWorkersAndCompleteOnTheMainThread)
+TEST(QVSnapshotCalculator, onlyTheLatestRequestIsAnsweredOnTheMainThread)
 {
     LocalZone zone("Europe/Berlin");
     CalculatorStore db;
@@ -258,31 +258,38 @@ TEST(QVSnapshotCalculator, requestsRunOnTheirOwnWorkersAndCompleteOnTheMainThrea
 
     const QVDateRange day = QVDateRange::dateRangeForDayWithOffset(0, zone.at(2026, 5, 14, 12));
     const QVDateRange year = QVDateRange::dateRangeForYearWithOffset(0, zone.at(2026, 5, 14, 12));
-    QList<QVChartItem> dayItems, yearItems;
-    int calls = 0;
-    bool onMainThread = true;
-    auto done = [&](QList<QVChartItem>* target) {
-        return [&, target](const QList<QVChartItem>& items) {
-            onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
-            *target = items;
-            ++calls;
-        };
+    const auto waitForIdle = [] {
+        QElapsedTimer timer;
+        timer.start();
+        while (QVSnapshotCalculator::requestsInFlight() > 0 && timer.elapsed() < 20'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();   // the last result's delivery
     };
-    calculator.calculateWithDateRange(day, QVSnapshotCalculator::Hour, done(&dayItems));
-    calculator.calculateWithDateRange(year, QVSnapshotCalculator::Month, done(&yearItems));
-    EXPECT_EQ(calls, 0) << "returns at once";
-    EXPECT_EQ(calculator.snapshotInterval(), QVSnapshotCalculator::Month);
 
-    QElapsedTimer timer;
-    timer.start();
-    while (calls < 2 && timer.elapsed() < 20'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_EQ(calls, 2);
-    EXPECT_TRUE(onMainThread);
-    ASSERT_EQ(dayItems.size(), 24);
-    EXPECT_DOUBLE_EQ(dayItems[10].values()[0], 120);
-    ASSERT_EQ(yearItems.size(), 12);
-    EXPECT_DOUBLE_EQ(yearItems[4].values()[0], 120);
+    // Asked in either order, the view gets the page it asked for last, and only that one.
+    struct Case {
+        QVDateRange first;
+        int firstUnit;
+        QVDateRange last;
+        int lastUnit;
+        qsizetype items;
+    };
+    for (const Case& c : {Case{year, QVSnapshotCalculator::Month, day, QVSnapshotCalculator::Hour, 24},
+                          Case{day, QVSnapshotCalculator::Hour, year, QVSnapshotCalculator::Month, 12}}) {
+        std::vector<qsizetype> answers;
+        bool onMainThread = true;
+        const auto done = [&](const QList<QVChartItem>& items) {
+            onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+            answers.push_back(items.size());
+        };
+        calculator.calculateWithDateRange(c.first, c.firstUnit, done);
+        calculator.calculateWithDateRange(c.last, c.lastUnit, done);
+        EXPECT_TRUE(answers.empty()) << "returns at once";
+        EXPECT_EQ(calculator.snapshotInterval(), c.lastUnit);
+        waitForIdle();
+        ASSERT_EQ(answers, std::vector<qsizetype>{c.items});
+        EXPECT_TRUE(onMainThread);
+    }
 
     // A calculator that is gone by the time its request finishes calls nothing.
     bool called = false;
@@ -290,11 +297,8 @@ TEST(QVSnapshotCalculator, requestsRunOnTheirOwnWorkersAndCompleteOnTheMainThrea
         QVSnapshotCalculator shortLived(&db.store);
         shortLived.calculateWithDateRange(day, QVSnapshotCalculator::Hour, [&](const QList<QVChartItem>&) { called = true; });
     }
-    timer.restart();
-    while (QVSnapshotCalculator::requestsInFlight() > 0 && timer.elapsed() < 20'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitForIdle();
     ASSERT_EQ(QVSnapshotCalculator::requestsInFlight(), 0);
-    QCoreApplication::processEvents();   // delivers the finished request's completion, if it had one
     EXPECT_FALSE(called);
 }
 

@@ -29,7 +29,7 @@ TEST(NotificationCenter, DeliversByNameAndObjectAndStopsAfterRemoval)
 
 TEST(NotificationCenter, ObserverRemovedDuringDeliveryIsNotCalledAndOwnerEndsObservation)
 {
-    auto& center = NotificationCenter::defaultCenter();
+    NotificationCenter center;   // its observers capture this test's locals: none may outlive it
     int second = 0;
     NotificationCenter::Token t2 = 0;
     center.addObserver("R", nullptr, [&](const Notification&) { center.removeObserver(t2); });
@@ -49,13 +49,18 @@ TEST(NotificationCenter, ObserverRemovedDuringDeliveryIsNotCalledAndOwnerEndsObs
 
 TEST(NotificationCenter, OwnerOutlivingItsCentreEndsWithoutCallingIntoIt)
 {
-    auto owner = std::make_unique<QObject>();
+    // An owner whose end would still call into a centre is connected to its destroyed() signal.
+    struct Owner : QObject {
+        int endWatchers() const { return receivers(SIGNAL(destroyed(QObject*))) + receivers(SIGNAL(destroyed())); }
+    };
+    auto owner = std::make_unique<Owner>();
     {
         NotificationCenter center;
         center.addObserver("Gone", nullptr, [](const Notification&) {}, owner.get());
         NotificationCenter::Token kept = center.addObserver("Kept", nullptr, [](const Notification&) {}, owner.get());
+        EXPECT_GT(owner->endWatchers(), 0);
         center.removeObserver(kept);
     }
-    owner.reset();   // must not reach the destroyed centre (valgrind / ASan see it when it does)
-    SUCCEED();
+    EXPECT_EQ(owner->endWatchers(), 0) << "the destroyed centre is still told when the owner ends";
+    owner.reset();   // valgrind / ASan see a call into the destroyed centre
 }
