@@ -88,6 +88,17 @@ void BM_OpenClose100Memory(benchmark::State& state)
         controller->actuallyHideWindow(false);
         QApplication::processEvents();
         const long first = residentKiB();
+        long after10 = 0;
+        for (int i = 0; i < 100; ++i) {
+            openAndPaint(*controller);
+            QApplication::processEvents();
+            controller->actuallyHideWindow(false);
+            QApplication::processEvents();
+            if (i == 9)
+                after10 = residentKiB();
+        }
+        state.counters["rss_growth_first10_KiB"] = double(after10 - first);
+        const long after100 = residentKiB();
         for (int i = 0; i < 100; ++i) {
             openAndPaint(*controller);
             QApplication::processEvents();
@@ -95,7 +106,9 @@ void BM_OpenClose100Memory(benchmark::State& state)
             QApplication::processEvents();
         }
         state.counters["rss_after_first_close_KiB"] = double(first);
-        state.counters["rss_growth_KiB"] = double(residentKiB() - first);
+        state.counters["rss_growth_KiB"] = double(after100 - first);
+        // The next hundred: growth that goes on is a leak, growth that stops is caches filling up.
+        state.counters["rss_growth_next100_KiB"] = double(residentKiB() - after100);
     }
 }
 BENCHMARK(BM_OpenClose100Memory)->Iterations(1)->Unit(benchmark::kMillisecond);
