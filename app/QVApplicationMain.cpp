@@ -56,6 +56,12 @@ const QString kDescription = QStringLiteral(
     "  import PATH                            import first-generation history\n"
     "Run 'voltara COMMAND --help' for the options of a command.");
 
+// The tray application's own option.
+QCommandLineOption touchBarOption()
+{
+    return QCommandLineOption(QStringLiteral("touch-bar"), QStringLiteral("Show the touch bar's rings in a strip window."));
+}
+
 } // namespace
 
 // Starts the tray application, or hands over to the one already running.
@@ -71,6 +77,7 @@ int runApplication(int argc, char** argv)
             QCommandLineParser parser;
             parser.setApplicationDescription(kDescription);
             addCommonOptions(parser);
+            parser.addOption(touchBarOption());
             parser.process(core);   // prints and exits
             return 0;
         }
@@ -86,9 +93,7 @@ int runApplication(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
     addCommonOptions(parser);   // with --help and --version
-    const QCommandLineOption touchBarOption(QStringLiteral("touch-bar"),
-                                            QStringLiteral("Show the touch bar's rings in a strip window."));
-    parser.addOption(touchBarOption);
+    parser.addOption(touchBarOption());
     parser.process(app);
     applyCommonOptions(parser);
 
@@ -112,7 +117,7 @@ int runApplication(int argc, char** argv)
         delegate.applicationWillTerminate();
     });
     delegate.applicationWillFinishLaunching();
-    const bool touchBar = parser.isSet(touchBarOption);
+    const bool touchBar = parser.isSet(QStringLiteral("touch-bar"));
     QTimer::singleShot(0, &delegate, [&delegate, touchBar] {
         delegate.applicationDidFinishLaunching();
         if (touchBar)

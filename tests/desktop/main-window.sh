@@ -106,6 +106,8 @@ read -r ox oy ow oh < <(geometry "$other_id")
 xdotool mousemove $((ox + 10)) $((oy + 10)) click 1
 wait_for window_hidden || fail "the window stays open when another window is clicked"
 kill "$other" 2>/dev/null || true
+# (A click within 0.3 s of a hide on focus loss counts as the click that took the focus.)
+sleep 0.5
 
 # 4. Detach, move, restart: back where it was left.
 click_icon

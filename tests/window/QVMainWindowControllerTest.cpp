@@ -16,6 +16,7 @@
 #include "window/touchbar/CustomTouchBarItem.h"
 #include "window/touchbar/QVTouchBarViewController.h"
 #include "window/touchbar/TouchBar.h"
+#include "window/touchbar/TouchBarStripWindow.h"
 
 #include <QApplication>
 #include <QFile>
@@ -136,6 +137,14 @@ TEST_F(QVMainWindowControllerTest, EachTouchBarRequestMakesANewItem)
     tree.apply({true, 73, "Discharging", false, 7200});
     list->updateModules();
     EXPECT_EQ(list->touchBarViewController()->chargeLabel()->text(), "73% charged");
+
+    // The strip shows the item above the other windows.
+    TouchBarStripWindow strip;
+    strip.addItem(touchBar.itemForIdentifier(QVModuleListViewController::kStatsItemIdentifier));
+    EXPECT_EQ(strip.itemCount(), 1);
+    EXPECT_TRUE(strip.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(list->touchBarViewController()->view()->window(), &strip);
+    EXPECT_EQ(strip.height(), TouchBarStripWindow::kBarHeight + 8);
 }
 
 // The history button with a plain window standing in for the charts.
