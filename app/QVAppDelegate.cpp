@@ -7,6 +7,7 @@
 #include "app/companion/KZCore.h"
 #include "app/settings/QVUserDefaults.h"
 #include "app/import/QVHistoryDataImporter.h"
+#include "app/preferences/KZPreferencesWindowController.h"
 #include "history/store/QVHistoryStore.h"
 #include "history/recorder/QVSnapshotRecorder.h"
 #include "menubar/RWStatusItemController.h"
@@ -303,19 +304,46 @@ bool QVAppDelegate::eventFilter(QObject* watched, QEvent* event)
 
 void QVAppDelegate::makePreferencesControllerIfNeeded()
 {
-    // The preferences window controller is made here once it exists.
+    if (m_preferencesWindowController)
+        return;
+    m_preferencesWindowController = KZWindowController::controller<KZPreferencesWindowController>();
+    connect(m_preferencesWindowController.get(), &KZPreferencesWindowController::windowWillClose, this,
+            &QVAppDelegate::preferenceWindowDidClose);
+    // The main window shows behind the preferences while they are open.
+    if (m_mainWindowController)
+        m_mainWindowController->setPreferencesWindowController(m_preferencesWindowController);
+}
+
+void QVAppDelegate::preferenceWindowDidClose()
+{
+    if (!m_preferencesWindowController)
+        return;
+    m_preferencesWindowController->disconnect(this);
+    if (m_mainWindowController)
+        m_mainWindowController->setPreferencesWindowController(nullptr);
+    // The window is still inside its close event: let it go on the next turn.
+    std::shared_ptr<KZPreferencesWindowController> closing = std::move(m_preferencesWindowController);
+    dispatchToMainThread([closing] {});
 }
 
 void QVAppDelegate::openPreferences()
 {
     makePreferencesControllerIfNeeded();
-    QVLog(QStringLiteral("The preferences window is not available in this build"));
+    m_preferencesWindowController->openGeneral();
+    m_preferencesWindowController->showWindow();
 }
 
 void QVAppDelegate::openAbout()
 {
     makePreferencesControllerIfNeeded();
-    QVLog(QStringLiteral("The about pane is not available in this build"));
+    KZPreferencesWindowController& controller = *m_preferencesWindowController;
+    if (controller.window()->isVisible()) {
+        controller.openAbout(true);
+    } else {
+        controller.window()->hide();
+        controller.openAbout(false);
+    }
+    controller.showWindow();
 }
 
 QString QVAppDelegate::helpAddress()

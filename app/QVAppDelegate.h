@@ -11,6 +11,7 @@
 #include <optional>
 
 class QVMainWindowController;
+class KZPreferencesWindowController;
 class QVModuleListViewController;
 class TouchBar;
 
@@ -43,6 +44,8 @@ public:
     // Shows the touch bar's stats item in a strip window above the other windows.
     void showTouchBarStrip();
     TouchBarStripWindow* touchBarStrip() const { return m_touchBarStrip; }
+    // The preferences window while it is open.
+    KZPreferencesWindowController* preferencesWindowController() const { return m_preferencesWindowController.get(); }
 
     // Taskbar mode: a normal window with a taskbar entry ("showDockIcon" on) or a tool window
     // without one (off). New top-level windows follow the mode when they are first shown.
@@ -66,6 +69,7 @@ private:
     void startHistoryImporter();
     void updateKZCRunAtLogin();
     void makePreferencesControllerIfNeeded();
+    void preferenceWindowDidClose();
     void welcomeWindowDidOpen();
     void welcomeWindowDidClose();
     void didToggleRunAtLogin(const Notification& notification);
@@ -76,6 +80,7 @@ private:
     std::shared_ptr<QVMainWindowController> m_mainWindowController;
     QPointer<TouchBarStripWindow> m_touchBarStrip;
     QPointer<QWidget> m_window;
+    std::shared_ptr<KZPreferencesWindowController> m_preferencesWindowController;
     NotificationCenter::Token m_welcomeDidCloseToken = 0;
     bool m_showDockIcon = false;
 };

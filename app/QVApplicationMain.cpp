@@ -56,10 +56,16 @@ const QString kDescription = QStringLiteral(
     "  import PATH                            import first-generation history\n"
     "Run 'voltara COMMAND --help' for the options of a command.");
 
-// The tray application's own option.
+// The tray application's own options.
 QCommandLineOption touchBarOption()
 {
     return QCommandLineOption(QStringLiteral("touch-bar"), QStringLiteral("Show the touch bar's rings in a strip window."));
+}
+
+QCommandLineOption preferencesOption()
+{
+    return QCommandLineOption(QStringLiteral("preferences"),
+                              QStringLiteral("Open the preferences window (of the running Voltara, if one runs)."));
 }
 
 } // namespace
@@ -78,6 +84,7 @@ int runApplication(int argc, char** argv)
             parser.setApplicationDescription(kDescription);
             addCommonOptions(parser);
             parser.addOption(touchBarOption());
+            parser.addOption(preferencesOption());
             parser.process(core);   // prints and exits
             return 0;
         }
@@ -94,12 +101,15 @@ int runApplication(int argc, char** argv)
     parser.setApplicationDescription(kDescription);
     addCommonOptions(parser);   // with --help and --version
     parser.addOption(touchBarOption());
+    parser.addOption(preferencesOption());
     parser.process(app);
     applyCommonOptions(parser);
 
     QVSingleInstance instance;
     if (!instance.becomePrimary()) {
-        if (instance.notifyPrimary())
+        const bool preferences = parser.isSet(QStringLiteral("preferences"));
+        if (instance.notifyPrimary(3000, preferences ? QVSingleInstance::kPreferencesRequest
+                                                     : QVSingleInstance::kReopenRequest))
             return 0;
         std::fprintf(stderr, "voltara: another Voltara is running but does not answer\n");
         return 1;
@@ -113,15 +123,20 @@ int runApplication(int argc, char** argv)
     QObject::connect(&instance, &QVSingleInstance::reopenRequested, &delegate, [&delegate] {
         delegate.applicationShouldHandleReopen(false);
     });
+    QObject::connect(&instance, &QVSingleInstance::preferencesRequested, &delegate, [&delegate] {
+        delegate.openPreferences();
+    });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
         delegate.applicationWillTerminate();
     });
     delegate.applicationWillFinishLaunching();
     const bool touchBar = parser.isSet(QStringLiteral("touch-bar"));
-    QTimer::singleShot(0, &delegate, [&delegate, touchBar] {
+    QTimer::singleShot(0, &delegate, [&delegate, touchBar, preferences = parser.isSet(QStringLiteral("preferences"))] {
         delegate.applicationDidFinishLaunching();
         if (touchBar)
             delegate.showTouchBarStrip();
+        if (preferences)
+            delegate.openPreferences();
     });
     return app.exec();
 }

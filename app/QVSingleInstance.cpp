@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 namespace {
-const QByteArray kReopen = "reopen\n";
+const QByteArray kReopen = QByteArray(QVSingleInstance::kReopenRequest) + '\n';
+const QByteArray kPreferences = QByteArray(QVSingleInstance::kPreferencesRequest) + '\n';
 const QByteArray kAcknowledged = "ok\n";
 } // namespace
 
@@ -65,10 +66,13 @@ bool QVSingleInstance::becomePrimary()
                 if (!socket->canReadLine())
                     return;
                 const QByteArray line = socket->readLine();
-                if (line == kReopen) {
+                if (line == kReopen || line == kPreferences) {
                     socket->write(kAcknowledged);
                     socket->flush();
-                    emit reopenRequested();
+                    if (line == kPreferences)
+                        emit preferencesRequested();
+                    else
+                        emit reopenRequested();
                 }
                 socket->disconnectFromServer();
             });
@@ -77,13 +81,13 @@ bool QVSingleInstance::becomePrimary()
     return true;
 }
 
-bool QVSingleInstance::notifyPrimary(int timeoutMs)
+bool QVSingleInstance::notifyPrimary(int timeoutMs, const QByteArray& request)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    socket.write(kReopen);
+    socket.write(request + '\n');
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
     while (!socket.canReadLine()) {

@@ -19,8 +19,12 @@ public:
 
     // Takes the lock and starts listening. False when another Voltara already runs.
     bool becomePrimary();
-    // Asks the running Voltara to reopen. True when it answered.
-    bool notifyPrimary(int timeoutMs = 3000);
+    // Asks the running Voltara to reopen (or to carry out another request). True when it answered.
+    bool notifyPrimary(int timeoutMs = 3000, const QByteArray& request = kReopenRequest);
+
+    static constexpr const char* kReopenRequest = "reopen";
+    // voltara --preferences: the running Voltara opens its preferences window.
+    static constexpr const char* kPreferencesRequest = "preferences";
 
     // The folder of the lock and the socket ($XDG_RUNTIME_DIR, else a private folder in /tmp).
     static QString runtimeDirectory();
@@ -30,6 +34,8 @@ public:
 signals:
     // Another Voltara was started.
     void reopenRequested();
+    // Another Voltara was started to open the preferences.
+    void preferencesRequested();
 
 private:
     std::unique_ptr<QLockFile> m_lock;

@@ -9,23 +9,64 @@
 namespace {
 
 // Qt's event queue hands a block to the main thread under its own locks, which thread sanitizers do
-// not see. Every hand-over also passes through this counter (release when posted, acquire before the
-// block runs), so what the posting thread wrote before posting is ordered before the block for them
-// too. It costs one atomic increment per hand-over.
+// not see (Qt is not built with them). Every hand-over therefore also passes through this counter:
+// the block is stored in its event first, then the counter is released and the event posted; the
+// main thread acquires the counter before it touches the block. So what the posting thread wrote
+// before posting is ordered before the block for the sanitizer too, at the cost of one atomic
+// increment per hand-over.
 std::atomic<unsigned> g_handOver{0};
+
+class BlockEvent : public QEvent {
+public:
+    static QEvent::Type eventType()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    explicit BlockEvent(std::function<void()> block) : QEvent(eventType()), m_block(std::move(block)) {}
+
+    void run()
+    {
+        g_handOver.load(std::memory_order_acquire);
+        if (m_block)
+            m_block();
+    }
+
+private:
+    std::function<void()> m_block;
+};
+
+// Runs the blocks on the main thread. Made by the first hand-over, on whichever thread that is, and
+// then given to the main thread.
+class BlockRunner : public QObject {
+public:
+    static BlockRunner* shared()
+    {
+        static BlockRunner* runner = [] {
+            auto* made = new BlockRunner;   // lives until the process ends
+            made->moveToThread(QCoreApplication::instance()->thread());
+            return made;
+        }();
+        return runner;
+    }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() != BlockEvent::eventType())
+            return QObject::event(event);
+        static_cast<BlockEvent*>(event)->run();
+        return true;
+    }
+};
 
 } // namespace
 
 void dispatchToMainThread(std::function<void()> block)
 {
+    auto* event = new BlockEvent(std::move(block));
     g_handOver.fetch_add(1, std::memory_order_release);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [block = std::move(block)] {
-            g_handOver.load(std::memory_order_acquire);
-            block();
-        },
-        Qt::QueuedConnection);
+    QCoreApplication::postEvent(BlockRunner::shared(), event);
 }
 
 void dispatchAfter(double seconds, std::function<void()> block)

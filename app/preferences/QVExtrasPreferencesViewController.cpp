@@ -1,0 +1,90 @@
+#include "app/preferences/QVExtrasPreferencesViewController.h"
+
+#include "app/import/QVHistoryDataImporter.h"
+#include "app/import/QVImportWindowController.h"
+#include "history/store/QVHistoryStore.h"
+#include "platform/dispatch/MainThread.h"
+
+#include "ui_QVExtrasPreferencesViewController.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+
+#include <QThreadPool>
+
+QVExtrasPreferencesViewController::QVExtrasPreferencesViewController() = default;
+
+QVExtrasPreferencesViewController::~QVExtrasPreferencesViewController() = default;
+
+void QVExtrasPreferencesViewController::setupUi(QWidget* view)
+{
+    ui = std::make_unique<Ui::QVExtrasPreferencesViewController>();
+    ui->setupUi(view);
+}
+
+void QVExtrasPreferencesViewController::kz_viewDidLoad()
+{
+    connect(ui->importButton, &QPushButton::clicked, this, [this] { importData(); });
+    view()->resize(view()->sizeHint().expandedTo(view()->size()));
+}
+
+void QVExtrasPreferencesViewController::kz_viewWillAppear()
+{
+    updateSnapshotCount();
+}
+
+QString QVExtrasPreferencesViewController::snapshotCountText(std::int64_t count)
+{
+    if (count < 0)
+        return QStringLiteral("Counting snapshots…");
+    if (count == 1)
+        return QStringLiteral("It holds 1 snapshot.");
+    return QStringLiteral("It holds %1 snapshots.").arg(QLocale().toString(qlonglong(count)));
+}
+
+void QVExtrasPreferencesViewController::updateSnapshotCount()
+{
+    QVHistoryStore& store = QVHistoryStore::sharedStore();
+    if (!store.isOpen()) {
+        ui->storePathLabel->setText(QStringLiteral("The history store is not open."));
+        ui->snapshotCountLabel->setText(QString());
+        m_snapshotCount = -1;
+        return;
+    }
+    ui->storePathLabel->setText(QStringLiteral("The history is kept in %1.").arg(QDir::toNativeSeparators(store.path())));
+    ui->snapshotCountLabel->setText(snapshotCountText(-1));
+    m_snapshotCount = -1;
+    QPointer<QVExtrasPreferencesViewController> self(this);
+    QThreadPool::globalInstance()->start([self, &store] {
+        const std::int64_t count = store.count();
+        dispatchToMainThread([self, count] {
+            if (!self)
+                return;
+            self->m_snapshotCount = count;
+            self->ui->snapshotCountLabel->setText(snapshotCountText(count));
+            emit self->snapshotCountDidChange(count);
+        });
+    });
+}
+
+void QVExtrasPreferencesViewController::importData()
+{
+    QVHistoryDataImporter& importer = QVHistoryDataImporter::sharedInstance();
+    if (QVImportWindowController* running = importer.importWindowController()) {
+        running->showWindow();
+        return;
+    }
+    if (!importer.voltaraInstalled()) {
+        importer.showAlertWithTitle(QStringLiteral("Voltara Not Installed"),
+                                    QStringLiteral("Please install Voltara to continue."));
+        return;
+    }
+    importer.selectFolder();
+}
+
+QPushButton* QVExtrasPreferencesViewController::importButton() const { return ui->importButton; }
+QLabel* QVExtrasPreferencesViewController::storePathLabel() const { return ui->storePathLabel; }
+QLabel* QVExtrasPreferencesViewController::snapshotCountLabel() const { return ui->snapshotCountLabel; }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "toolkit/KZViewController.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Ui {
+class QVExtrasPreferencesViewController;
+}
+class QLabel;
+class QPushButton;
+
+// The extras pane: the import of first-generation history, where the history store is, and how
+// many snapshots it holds (counted off the main thread).
+class QVExtrasPreferencesViewController : public KZViewController {
+    Q_OBJECT
+    Q_CLASSINFO("KZInterface", "QVExtrasPreferencesViewController")
+public:
+    QVExtrasPreferencesViewController();
+    ~QVExtrasPreferencesViewController() override;
+
+    void kz_viewDidLoad() override;
+    void kz_viewWillAppear() override;
+
+    // The import command: the importer's folder panel when the first generation is installed,
+    // else an alert. An import window already open comes to the front instead.
+    void importData();
+    // Counts the snapshots of the store in the background and shows the number when done.
+    void updateSnapshotCount();
+    // The number shown last, or -1 while counting or without a store.
+    std::int64_t snapshotCount() const { return m_snapshotCount; }
+    static QString snapshotCountText(std::int64_t count);
+
+    QPushButton* importButton() const;
+    QLabel* storePathLabel() const;
+    QLabel* snapshotCountLabel() const;
+
+signals:
+    void snapshotCountDidChange(qint64 count);
+
+protected:
+    void setupUi(QWidget* view) override;
+
+private:
+    std::unique_ptr<Ui::QVExtrasPreferencesViewController> ui;
+    std::int64_t m_snapshotCount = -1;
+};

@@ -1,0 +1,440 @@
+#include "../menubar/PowerSupplyTree.h"
+
+#include "app/import/QVHistoryDataImporter.h"
+#include "app/preferences/JXSwitchView.h"
+#include "app/preferences/KZAboutViewController.h"
+#include "app/preferences/KZPreferencesWindowController.h"
+#include "app/preferences/QVExtrasPreferencesViewController.h"
+#include "app/preferences/QVNotificationsPreferencesViewController.h"
+#include "app/preferences/TJGeneralPreferencesViewController.h"
+#include "app/settings/QVUserDefaults.h"
+#include "history/store/QVHistoryStore.h"
+#include "menubar/RWStatusItemController.h"
+#include "toolkit/KZAnimationContext.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolBar>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Controller = KZPreferencesWindowController;
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// A click on the box itself (a wide check box reacts only to its box and its text).
+void clickBox(QCheckBox* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class KZPreferencesWindowControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile::remove(QVUserDefaults::standardFilePath());
+        QVUserDefaults::resetStandardUserDefaults();
+    }
+    QVUserDefaults& defaults() { return QVUserDefaults::standardUserDefaults(); }
+    std::shared_ptr<Controller> openWindow()
+    {
+        auto controller = KZWindowController::controller<Controller>();
+        controller->showWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+        return controller;
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+};
+
+// A person clicks each check box of the general pane: its setting follows at once, and so does
+// the tray item for the settings it shows.
+TEST_F(KZPreferencesWindowControllerTest, GeneralCheckBoxesWriteTheirSettingsAndTheTrayFollows)
+{
+    PowerSupplyTree tree;
+    tree.apply({true, 42, "Discharging", false, 7200});
+    RWStatusItemController tray;
+    tray.loadViewIfNeeded();
+    tray.update();
+    ASSERT_EQ(tray.statusItem()->badge(), "42%");
+
+    auto controller = openWindow();
+    TJGeneralPreferencesViewController* general = controller->generalViewController();
+    ASSERT_NE(general, nullptr);
+    defaults().setIsBackgroundApp(true);
+    general->updateUI();
+
+    struct Case {
+        const char* key;
+        QCheckBox* box;
+    };
+    const Case cases[] = {
+        {QVUserDefaults::kStartAtLogin, general->startAtLoginCheckBox()},
+        {QVUserDefaults::kHideWindowAtStartup, general->hideWindowCheckBox()},
+        {QVUserDefaults::kIsBackgroundApp, general->backgroundCheckBox()},
+        {QVUserDefaults::kShowDockIcon, general->dockIconCheckBox()},
+        {QVUserDefaults::kMenuBarShowInfo, general->showTimeRemainingCheckBox()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const bool before = defaults().boolForKey(c.key);
+        ASSERT_EQ(c.box->isChecked(), before);
+        clickBox(c.box);
+        EXPECT_EQ(defaults().boolForKey(c.key), !before);
+        if (c.box == general->dockIconCheckBox()) {
+            // The taskbar check box rests a moment after a change.
+            EXPECT_FALSE(c.box->isEnabled());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return c.box->isEnabled(); }, 5000));
+        }
+        clickBox(c.box);
+        EXPECT_EQ(defaults().boolForKey(c.key), before);
+    }
+
+    // The tray text goes and comes with "menuBarShowInfo".
+    clickBox(general->showTimeRemainingCheckBox());
+    EXPECT_TRUE(tray.statusItem()->badge().isEmpty());
+    clickBox(general->showTimeRemainingCheckBox());
+    EXPECT_EQ(tray.statusItem()->badge(), "42%");
+
+    // The pop-up: the tray shows the time, and the red check box names the time rule.
+    QComboBox* dropdown = general->menubarDropdown();
+    EXPECT_EQ(general->redIconCheckBox()->text(), "Turn text red when charge is below 10%");
+    dropdown->setCurrentIndex(1);
+    emit dropdown->activated(1);
+    EXPECT_EQ(defaults().menuBarDisplay(), 1);
+    EXPECT_NE(tray.statusItem()->badge(), "42%");
+    EXPECT_EQ(general->redIconCheckBox()->text(), "Turn text red when remaining time is below 5 mins");
+
+    // Red text: 1 or 0.
+    ASSERT_TRUE(general->redIconCheckBox()->isChecked());
+    clickBox(general->redIconCheckBox());
+    EXPECT_EQ(defaults().menuBarColor(), 0);
+
+    // The refresh interval pop-up offers 1 to 60 s and writes seconds.
+    QComboBox* interval = general->refreshIntervalPopUpButton();
+    ASSERT_EQ(interval->count(), 6);
+    EXPECT_EQ(interval->currentText(), "30 seconds");
+    interval->setCurrentIndex(2);
+    emit interval->activated(2);
+    EXPECT_DOUBLE_EQ(defaults().refreshInterval(), 5);
+}
+
+TEST_F(KZPreferencesWindowControllerTest, TurningBackgroundOffClearsKeepAboveAndTheWindowLevel)
+{
+    defaults().setIsBackgroundApp(true);
+    auto controller = openWindow();
+    TJGeneralPreferencesViewController* general = controller->generalViewController();
+    QWidget* window = controller->window();
+    ASSERT_TRUE(general->keepAboveCheckBox()->isEnabled());
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    clickBox(general->keepAboveCheckBox());
+    EXPECT_TRUE(defaults().shouldKeepAbove());
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window->isVisible());
+
+    clickBox(general->backgroundCheckBox());
+    EXPECT_FALSE(defaults().isBackgroundApp());
+    EXPECT_FALSE(defaults().shouldKeepAbove());
+    EXPECT_FALSE(general->keepAboveCheckBox()->isChecked());
+    EXPECT_FALSE(general->keepAboveCheckBox()->isEnabled());
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window->isVisible());
+
+    // Another writer of "shouldKeepAbove" is followed too.
+    defaults().setIsBackgroundApp(true);
+    defaults().setShouldKeepAbove(true);
+    EXPECT_TRUE(general->keepAboveCheckBox()->isChecked());
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(KZPreferencesWindowControllerTest, PanesAreMadeOnFirstUseAndTheWindowFitsEach)
+{
+    auto controller = openWindow();
+    EXPECT_TRUE(controller->isLoaded());
+    EXPECT_EQ(controller->selectedItemIdentifier(), "General");
+    EXPECT_EQ(controller->currentView(), controller->generalView());
+    EXPECT_EQ(controller->notificationsViewController(), nullptr);
+    EXPECT_EQ(controller->extrasViewController(), nullptr);
+    EXPECT_EQ(controller->aboutViewController(), nullptr);
+    // The first pane is shown as it is: no fade.
+    EXPECT_EQ(controller->generalView()->graphicsEffect(), nullptr);
+    EXPECT_EQ(controller->window()->size(), controller->windowSizeForContentSize(controller->generalView()->size()));
+
+    // "Notifications" joins the toolbar right after "General" on the next turn.
+    settle();
+    QList<QAction*> items = controller->toolbar()->actions();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[1], controller->notificationsItem());
+    EXPECT_EQ(controller->itemForItemIdentifier("Notifications", true), controller->notificationsItem());
+    EXPECT_EQ(controller->toolbarSelectableItemIdentifiers(),
+              QStringList({"General", "Extras", "Notifications", "About"}));
+
+    const std::pair<QAction*, std::function<QWidget*()>> panes[] = {
+        {items[1], [&] { return controller->notificationsViewController()->view(); }},
+        {items[2], [&] { return controller->extrasViewController()->view(); }},
+        {items[3], [&] { return controller->aboutViewController()->view(); }},
+        {items[0], [&] { return controller->generalView(); }},
+    };
+    for (const auto& [item, paneView] : panes) {
+        SCOPED_TRACE(item->text().toStdString());
+        item->trigger();
+        QWidget* view = paneView();
+        EXPECT_EQ(controller->currentView(), view);
+        EXPECT_EQ(controller->selectedItemIdentifier(), item->data().toString());
+        EXPECT_EQ(controller->window()->windowTitle(), item->text());
+        // Faded in, then drawn directly again.
+        EXPECT_NE(view->graphicsEffect(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->graphicsEffect() == nullptr; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return controller->window()->size() == controller->windowSizeForContentSize(view->size()); }, 5000));
+        EXPECT_TRUE(view->isVisible());
+    }
+    // Choosing a pane again reuses it.
+    KZAboutViewController* about = controller->aboutViewController();
+    controller->openAbout(false);
+    EXPECT_EQ(controller->aboutViewController(), about);
+}
+
+TEST_F(KZPreferencesWindowControllerTest, SliderTitlesItsPresetLevelAndStoresItAfterTheDelay)
+{
+    auto controller = openWindow();
+    controller->openNotifications();
+    QVNotificationsPreferencesViewController* pane = controller->notificationsViewController();
+    ASSERT_NE(pane, nullptr);
+    int changes = 0;
+    defaults().addObserver(QVUserDefaults::kNotifications, [&](const QVariant&) { ++changes; }, pane);
+
+    pane->onBatteryLevelSlider()->setValue(47);
+    EXPECT_EQ(pane->onBatteryLevelTitle()->text(), "When battery level drops below 50%");
+    EXPECT_TRUE(pane->hasPendingPreferences());
+    EXPECT_EQ(changes, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 5000));
+    EXPECT_EQ(defaults().notifications()["Battery"].toMap()["level-amount"].toLongLong(), 50);
+    EXPECT_EQ(changes, 1);
+
+    pane->chargingLevelSlider()->setValue(83);
+    EXPECT_EQ(pane->chargingLevelTitle()->text(), "When charge level reaches 80%");
+}
+
+// A switch turned and a slider moved right after it are both stored, in one change.
+TEST_F(KZPreferencesWindowControllerTest, SwitchAndSliderWithinTheDelayAreBothStored)
+{
+    QVariantMap notifications = defaults().notifications();
+    QVariantMap charging = notifications["Charging"].toMap();
+    charging["level-enabled"] = 0;
+    notifications["Charging"] = charging;
+    defaults().setNotifications(notifications);
+
+    auto controller = openWindow();
+    controller->openNotifications();
+    QVNotificationsPreferencesViewController* pane = controller->notificationsViewController();
+    ASSERT_FALSE(pane->chargingLevelButton()->isOn());
+    int changes = 0;
+    defaults().addObserver(QVUserDefaults::kNotifications, [&](const QVariant&) { ++changes; }, pane);
+
+    KZAnimationContext::Scope noSlide(0);
+    QTest::mouseClick(pane->chargingLevelButton(), Qt::LeftButton, {}, pane->chargingLevelButton()->rect().center());
+    ASSERT_TRUE(pane->chargingLevelButton()->isOn());
+    pane->onBatteryLevelSlider()->setValue(31);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 5000));
+    settle();
+    EXPECT_EQ(changes, 1);
+    const QVariantMap stored = defaults().notifications();
+    EXPECT_EQ(stored["Charging"].toMap()["level-enabled"].toLongLong(), 1);
+    EXPECT_EQ(stored["Battery"].toMap()["level-amount"].toLongLong(), 30);
+    // The entries nobody touched keep their values.
+    EXPECT_EQ(stored["Charging"].toMap()["level-amount"], notifications["Charging"].toMap()["level-amount"]);
+
+    // A change still pending when the window goes is stored too.
+    pane->fullChargeButton()->setOn(!pane->fullChargeButton()->isOn());
+    const qint64 wanted = pane->fullChargeButton()->isOn() ? 1 : 0;
+    controller.reset();
+    EXPECT_EQ(defaults().notifications()["Charging"].toMap()["fully-charged-enabled"].toLongLong(), wanted);
+}
+
+class NotificationsPaneWithService : public QVNotificationsPreferencesViewController {
+    Q_OBJECT
+public:
+    bool notificationServiceExists() const override { return true; }
+    bool notificationSettingsExist() const override { return true; }
+};
+
+TEST_F(KZPreferencesWindowControllerTest, SoundsAndTheWayToTheDesktopSettings)
+{
+    defaults().setSoundName("No Such Sound");
+    auto without = KZViewController::controller<QVNotificationsPreferencesViewController>();
+    auto with = KZViewController::controller<NotificationsPaneWithService>();
+
+    // The test session has no notification service: the way to its settings is left out.
+    EXPECT_EQ(without->systemPrefContainerView(), nullptr);
+    EXPECT_EQ(without->view()->findChild<QWidget*>("systemPrefContainerView"), nullptr);
+    ASSERT_NE(with->systemPrefContainerView(), nullptr);
+    EXPECT_LT(without->view()->height(), with->view()->height());
+
+    QComboBox* sounds = without->soundPopUpButton();
+    ASSERT_GT(sounds->findText("Submarine"), -1);
+    EXPECT_EQ(sounds->currentText(), "Submarine");
+    for (int i = 0; i < sounds->count(); ++i)
+        EXPECT_FALSE(sounds->itemData(i, Qt::CheckStateRole).isValid()) << sounds->itemText(i).toStdString();
+
+    // Choosing a sound stores it and marks it.
+    const int submarine = sounds->findText("Submarine");
+    sounds->setCurrentIndex(submarine);
+    emit sounds->activated(submarine);
+    EXPECT_EQ(defaults().soundName(), "Submarine");
+    EXPECT_EQ(sounds->itemData(submarine, Qt::CheckStateRole), QVariant(Qt::Checked));
+
+    auto marked = KZViewController::controller<QVNotificationsPreferencesViewController>();
+    EXPECT_EQ(marked->soundPopUpButton()->currentData(Qt::CheckStateRole), QVariant(Qt::Checked));
+}
+
+// A file edited by hand with values out of range or of the wrong kind: the panes show the value
+// the program really uses, nothing crashes, and the file stays as it was until a person changes
+// something.
+TEST_F(KZPreferencesWindowControllerTest, BadValuesShowTheNearestValidValueAndTheFileIsLeftAlone)
+{
+    const QString path = QVUserDefaults::standardFilePath();
+    QDir().mkpath(QFileInfo(path).path());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nrefreshInterval=-5\nmenuBarDisplay=7\nmenuBarColor=banana\n"
+                   "soundName=\n"
+                   "[notifications]\nBattery\\level-amount=250\nBattery\\reminder-amount=abc\n"
+                   "Battery\\level-enabled=yes please\nCharging\\level-amount=-40\n");
+    }
+    QVUserDefaults::resetStandardUserDefaults();
+    defaults();   // the settings object reads (and upgrades) the file once
+    const QByteArray before = fileBytes(path);
+
+    auto controller = openWindow();
+    TJGeneralPreferencesViewController* general = controller->generalViewController();
+    EXPECT_EQ(general->refreshIntervalPopUpButton()->currentText(), "1 second");
+    EXPECT_EQ(general->menubarDropdown()->currentIndex(), 1);
+    EXPECT_FALSE(general->redIconCheckBox()->isChecked());
+
+    controller->openNotifications();
+    QVNotificationsPreferencesViewController* pane = controller->notificationsViewController();
+    EXPECT_EQ(pane->onBatteryLevelSlider()->value(), 99);
+    EXPECT_EQ(pane->onBatteryLevelTitle()->text(), "When battery level drops below 99%");
+    EXPECT_EQ(pane->onBatteryReminderSlider()->value(), 1);
+    EXPECT_EQ(pane->chargingLevelSlider()->value(), 1);
+    EXPECT_EQ(pane->soundPopUpButton()->currentText(), "Submarine");
+    controller->openExtras(false);
+    controller->openAbout(false);
+    settle();
+    EXPECT_EQ(fileBytes(path), before);
+
+    // The first change rewrites the file with valid values.
+    pane->onBatteryLevelSlider()->setValue(60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileBytes(path) != before; }, 5000));
+    EXPECT_EQ(defaults().notifications()["Battery"].toMap()["level-amount"].toLongLong(), 60);
+}
+
+TEST_F(KZPreferencesWindowControllerTest, ExtrasShowsTheStoreAndCountsItsSnapshots)
+{
+    QVHistoryStore& store = QVHistoryStore::sharedStore();
+    const QString storePath = QDir::tempPath() + "/voltara-prefs-test-" + QString::number(QCoreApplication::applicationPid())
+        + ".sqlite";
+    QFile::remove(storePath);
+    ASSERT_TRUE(store.openAtPath(storePath));
+    for (int i = 0; i < 3; ++i) {
+        QVSnapshot snapshot;
+        snapshot.date = 1.7e9 + i * 60;
+        snapshot.chargeLevel = 50;
+        store.saveSnapshot(snapshot);
+    }
+    auto controller = openWindow();
+    controller->openExtras(false);
+    QVExtrasPreferencesViewController* extras = controller->extrasViewController();
+    EXPECT_TRUE(extras->storePathLabel()->text().contains(QDir::toNativeSeparators(storePath)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return extras->snapshotCount() >= 0; }, 10000));
+    EXPECT_EQ(extras->snapshotCount(), 3);
+    EXPECT_EQ(extras->snapshotCountLabel()->text(), "It holds 3 snapshots.");
+
+    // Without the first generation installed the import command says so and goes no further.
+    QStringList alerts;
+    QVHistoryDataImporter::sharedInstance().setAlertPresenter(
+        [&](const QString& title, const QString& message, const QStringList&) {
+            alerts << title + ": " + message;
+            return 0;
+        });
+    QTest::mouseClick(extras->importButton(), Qt::LeftButton);
+    EXPECT_EQ(alerts, QStringList({"Voltara Not Installed: Please install Voltara to continue."}));
+    EXPECT_EQ(QVHistoryDataImporter::sharedInstance().importWindowController(), nullptr);
+}
+
+TEST_F(KZPreferencesWindowControllerTest, AboutShowsNameVersionYearAndOpensItsLinks)
+{
+    auto about = KZViewController::controller<KZAboutViewController>();
+    EXPECT_EQ(about->appVersionLabel()->text(), QString("Version ") + VOLTARA_VERSION);
+    EXPECT_TRUE(about->copyrightLabel()->text().contains(QString::number(QDate::currentDate().year())));
+    EXPECT_FALSE(about->copyrightLabel()->text().contains("CURRENT_YEAR"));
+    EXPECT_EQ(KZAboutViewController::copyrightText("© CURRENT_YEAR–CURRENT_YEAR", 2031), "© 2031–2031");
+    EXPECT_FALSE(about->appNameLabel()->text().isEmpty());
+
+    UrlCatcher catcher;
+    for (const char* scheme : {"https", "http", "mailto"})
+        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    for (QPushButton* button : {about->faqButton(), about->fanButton(), about->twitterButton(), about->orlentButton()})
+        QTest::mouseClick(button, Qt::LeftButton);
+    for (const char* scheme : {"https", "http", "mailto"})
+        QDesktopServices::unsetUrlHandler(scheme);
+    EXPECT_EQ(catcher.urls, QList<QUrl>({QUrl(VOLTARA_FAQ_URL), QUrl(VOLTARA_FAN_URL), QUrl(VOLTARA_SOCIAL_URL),
+                                         QUrl(VOLTARA_MAKER_URL)}));
+}
+
+// Every control can be found by a screen reader under a name.
+TEST_F(KZPreferencesWindowControllerTest, EveryControlHasAnAccessibleName)
+{
+    auto controller = openWindow();
+    controller->openNotifications();
+    controller->openExtras(false);
+    controller->openAbout(false);
+    for (QWidget* widget : controller->window()->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget)
+            || qobject_cast<QSlider*>(widget) || qobject_cast<JXSwitchView*>(widget);
+        if (!control || widget->parentWidget() == controller->toolbar())
+            continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << widget->objectName().toStdString();
+    }
+}
+
+} // namespace
+
+#include "KZPreferencesWindowControllerTest.moc"

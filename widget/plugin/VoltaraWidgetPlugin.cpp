@@ -1,0 +1,8 @@
+#include "widget/plugin/VoltaraWidgetPlugin.h"
+
+#include "widget/QVTodayViewController.h"
+
+WidgetProvider* VoltaraWidgetPlugin::createWidgetViewController()
+{
+    return QVTodayViewController::controller().release();
+}
