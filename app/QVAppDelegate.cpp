@@ -12,7 +12,11 @@
 #include "history/recorder/QVSnapshotRecorder.h"
 #include "menubar/RWStatusItemController.h"
 #include "platform/dispatch/MainThread.h"
+#include "platform/log/Log.h"
+#include "window/QVMainWindowController.h"
 #include "window/QVModuleListViewController.h"
+#include "window/touchbar/TouchBar.h"
+#include "window/touchbar/TouchBarStripWindow.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -36,15 +40,17 @@ bool isApplicationWindow(const QWidget* widget)
 
 QVAppDelegate::QVAppDelegate(QObject* parent)
     : QObject(parent)
+    , m_touchBar(new TouchBar(this))
 {
+    m_touchBar->setDefaultItemIdentifiers({QLatin1String(QVModuleListViewController::kStatsItemIdentifier)});
 }
 
 QVAppDelegate::~QVAppDelegate()
 {
     if (qApp)
         qApp->removeEventFilter(this);
-    if (m_moduleList && m_moduleList->statusItemController())
-        m_moduleList->statusItemController()->statusItem()->setDelegate(nullptr);
+    delete m_touchBarStrip.data();
+    m_mainWindowController.reset();
     QVUserDefaults::standardUserDefaults().removeObserver(this);
     NotificationCenter::defaultCenter().removeObserver(this);
 }
@@ -131,10 +137,10 @@ void QVAppDelegate::addKZCNotificationObservers()
 
 void QVAppDelegate::makeMainWindowController()
 {
-    // The module list with the status item and the refresh. The dockable main window will own it
-    // and become the status item's delegate; until then the application delegate answers.
-    m_moduleList = KZViewController::controller<QVModuleListViewController>();
-    m_moduleList->statusItemController()->statusItem()->setDelegate(this);
+    // The window's module list brings the status item and the refresh; the window controller
+    // becomes the status item's delegate.
+    m_mainWindowController = KZWindowController::controller<QVMainWindowController>(m_touchBar);
+    m_window = m_mainWindowController->window();
 }
 
 void QVAppDelegate::configureCompanion()
@@ -162,21 +168,30 @@ void QVAppDelegate::startHistoryImporter()
 
 void QVAppDelegate::showMainWindow(bool animated)
 {
-    // The dockable main window shows here once it exists.
-    Q_UNUSED(animated);
-    if (m_window) {
-        m_window->show();
-        m_window->raise();
-        m_window->activateWindow();
-    }
+    if (m_mainWindowController)
+        m_mainWindowController->actuallyShowWindow(animated);
 }
 
 void QVAppDelegate::hideMainWindow(bool animated)
 {
-    // The dockable main window hides here once it exists.
-    Q_UNUSED(animated);
-    if (m_window)
-        m_window->hide();
+    if (m_mainWindowController)
+        m_mainWindowController->actuallyHideWindow(animated);
+}
+
+QVModuleListViewController* QVAppDelegate::moduleListViewController() const
+{
+    return m_mainWindowController ? m_mainWindowController->moduleListViewController() : nullptr;
+}
+
+void QVAppDelegate::showTouchBarStrip()
+{
+    if (!m_touchBarStrip) {
+        m_touchBarStrip = new TouchBarStripWindow;
+        for (const QString& identifier : m_touchBar->defaultItemIdentifiers())
+            m_touchBarStrip->addItem(m_touchBar->itemForIdentifier(identifier));
+    }
+    m_touchBarStrip->show();
+    m_touchBarStrip->raise();
 }
 
 // Reopen and terminate
@@ -227,13 +242,6 @@ void QVAppDelegate::updateKZCRunAtLogin()
 {
     if (KZCConfig* config = KZCore::sharedInstance().config())
         config->setAppRunsAtLogin(QVUserDefaults::standardUserDefaults().startAtLogin());
-}
-
-// Status item
-
-std::optional<bool> QVAppDelegate::menuShouldShow()
-{
-    return KZCore::sharedInstance().canShowMainWindow();
 }
 
 // Taskbar mode
@@ -305,6 +313,9 @@ void QVAppDelegate::makePreferencesControllerIfNeeded()
     m_preferencesWindowController = KZWindowController::controller<KZPreferencesWindowController>();
     connect(m_preferencesWindowController.get(), &KZPreferencesWindowController::windowWillClose, this,
             &QVAppDelegate::preferenceWindowDidClose);
+    // The main window shows behind the preferences while they are open.
+    if (m_mainWindowController)
+        m_mainWindowController->setPreferencesWindowController(m_preferencesWindowController);
 }
 
 void QVAppDelegate::preferenceWindowDidClose()
@@ -312,6 +323,8 @@ void QVAppDelegate::preferenceWindowDidClose()
     if (!m_preferencesWindowController)
         return;
     m_preferencesWindowController->disconnect(this);
+    if (m_mainWindowController)
+        m_mainWindowController->setPreferencesWindowController(nullptr);
     // The window is still inside its close event: let it go on the next turn.
     std::shared_ptr<KZPreferencesWindowController> closing = std::move(m_preferencesWindowController);
     dispatchToMainThread([closing] {});

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "menubar/WQStatusItemDelegate.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "window/touchbar/TouchBarStripWindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,16 +10,14 @@
 #include <memory>
 #include <optional>
 
+class QVMainWindowController;
 class KZPreferencesWindowController;
 class QVModuleListViewController;
+class TouchBar;
 
 // The application's delegate: the launch order of the subsystems, the taskbar mode, reopening,
 // and the preferences, about and help actions. Main thread only.
-//
-// Until the main window exists the delegate holds the module list itself (which owns the status
-// item and the refresh) and stands in as the status item's delegate with the main window's menu
-// answer, so a left click opens the settings menu too.
-class QVAppDelegate : public QObject, public WQStatusItemDelegate {
+class QVAppDelegate : public QObject {
     Q_OBJECT
 public:
     // The store identifier handed to the companion layer.
@@ -39,11 +37,13 @@ public:
     void openAbout();
     void openHelp();
 
-    // The main window's status-menu answer: the companion layer allows the main window.
-    std::optional<bool> menuShouldShow() override;
-
-    QVModuleListViewController* moduleListViewController() const { return m_moduleList.get(); }
+    QVMainWindowController* mainWindowController() const { return m_mainWindowController.get(); }
+    QVModuleListViewController* moduleListViewController() const;
     QWidget* window() const { return m_window; }
+    TouchBar* touchBar() const { return m_touchBar; }
+    // Shows the touch bar's stats item in a strip window above the other windows.
+    void showTouchBarStrip();
+    TouchBarStripWindow* touchBarStrip() const { return m_touchBarStrip; }
     // The preferences window while it is open.
     KZPreferencesWindowController* preferencesWindowController() const { return m_preferencesWindowController.get(); }
 
@@ -76,7 +76,9 @@ private:
     void showMainWindow(bool animated);
     void hideMainWindow(bool animated);
 
-    std::shared_ptr<QVModuleListViewController> m_moduleList;
+    TouchBar* m_touchBar = nullptr;
+    std::shared_ptr<QVMainWindowController> m_mainWindowController;
+    QPointer<TouchBarStripWindow> m_touchBarStrip;
     QPointer<QWidget> m_window;
     std::shared_ptr<KZPreferencesWindowController> m_preferencesWindowController;
     NotificationCenter::Token m_welcomeDidCloseToken = 0;

@@ -58,6 +58,12 @@ const QString kDescription = QStringLiteral(
     "  import PATH                            import first-generation history\n"
     "Run 'voltara COMMAND --help' for the options of a command.");
 
+// The tray application's own options.
+QCommandLineOption touchBarOption()
+{
+    return QCommandLineOption(QStringLiteral("touch-bar"), QStringLiteral("Show the touch bar's rings in a strip window."));
+}
+
 QCommandLineOption preferencesOption()
 {
     return QCommandLineOption(QStringLiteral("preferences"),
@@ -85,6 +91,7 @@ int runApplication(int argc, char** argv)
             QCommandLineParser parser;
             parser.setApplicationDescription(kDescription);
             addCommonOptions(parser);
+            parser.addOption(touchBarOption());
             parser.addOption(preferencesOption());
             parser.addOption(historyOption());
             parser.process(core);   // prints and exits
@@ -102,6 +109,7 @@ int runApplication(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
     addCommonOptions(parser);   // with --help and --version
+    parser.addOption(touchBarOption());
     parser.addOption(preferencesOption());
     parser.addOption(historyOption());
     parser.process(app);
@@ -153,9 +161,12 @@ int runApplication(int argc, char** argv)
         delegate.applicationWillTerminate();
     });
     delegate.applicationWillFinishLaunching();
-    QTimer::singleShot(0, &delegate, [&delegate, showHistory, preferences = parser.isSet(QStringLiteral("preferences")),
+    const bool touchBar = parser.isSet(QStringLiteral("touch-bar"));
+    QTimer::singleShot(0, &delegate, [&delegate, showHistory, touchBar, preferences = parser.isSet(QStringLiteral("preferences")),
                                       history = parser.isSet(QStringLiteral("history"))] {
         delegate.applicationDidFinishLaunching();
+        if (touchBar)
+            delegate.showTouchBarStrip();
         if (preferences)
             delegate.openPreferences();
         if (history)

@@ -16,10 +16,12 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 fonts-dejavu-core xvfb
   desktop-file-utils appstream
+  # the desktop test of the main window: a window manager, a tray, input, and the accessibility bus
+  openbox trayer xdotool x11-utils at-spi2-core python3-pyatspi
 )
 
 if [ "${1:-}" = "--screenshots" ]; then
-  PACKAGES+=(openbox trayer dunst imagemagick x11-utils xdotool sqlite3)
+  PACKAGES+=(dunst imagemagick sqlite3)
   shift
 fi
 

@@ -8,13 +8,23 @@
 #include "battery/QVBatteryManager.h"
 #include "menubar/RWStatusItemController.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "window/modules/QVBatteryDetailsModuleViewController.h"
+#include "window/modules/QVChargeDetailsModuleViewController.h"
+#include "window/modules/QVNoBatteryModuleViewController.h"
+#include "window/modules/QVPowerHistoryModuleViewController.h"
+#include "window/modules/QVTimeRemainingModuleViewController.h"
+#include "window/modules/QVValuesModuleViewController.h"
+#include "window/touchbar/CustomTouchBarItem.h"
+#include "window/touchbar/QVTouchBarViewController.h"
+#include "window/touchbar/TouchBar.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTableWidget>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QUrl>
 
 #include <algorithm>
@@ -27,6 +37,8 @@ QVModuleListViewController::QVModuleListViewController(QObject* parent)
 
 QVModuleListViewController::~QVModuleListViewController()
 {
+    if (m_touchBar && m_touchBar->delegate() == this)
+        m_touchBar->setDelegate(nullptr);
     if (m_updateTimer)
         m_updateTimer->invalidate();
     QVUserDefaults::standardUserDefaults().removeObserver(this);
@@ -44,6 +56,12 @@ void QVModuleListViewController::makeSettingsMenu()
 {
     m_settingsMenu = std::make_unique<QMenu>();
     m_settingsMenu->setObjectName(QStringLiteral("settingsMenu"));
+    // The anchor of the charge, health and time rows (shown once they are there).
+    QAction* anchor = m_settingsMenu->addAction(tr("Battery"));
+    anchor->setObjectName(QStringLiteral("batteryRowsAnchor"));
+    anchor->setData(QVChargeDetailsModuleViewController::kMenuAnchorTag);
+    anchor->setEnabled(false);
+    anchor->setVisible(false);
     const auto add = [this](const QString& title, const char* name, void (QVModuleListViewController::*action)()) {
         QAction* item = m_settingsMenu->addAction(title);
         item->setObjectName(QLatin1String(name));
@@ -60,12 +78,12 @@ void QVModuleListViewController::makeSettingsMenu()
     add(tr("Quit Voltara"), "quit", &QVModuleListViewController::quit);
 }
 
-QAbstractScrollArea* QVModuleListViewController::scrollView() const
+QScrollArea* QVModuleListViewController::scrollView() const
 {
-    return m_uiReady ? ui->tableView : nullptr;
+    return m_uiReady ? ui->scrollView : nullptr;
 }
 
-QTableWidget* QVModuleListViewController::tableView() const
+QWidget* QVModuleListViewController::tableView() const
 {
     return m_uiReady ? ui->tableView : nullptr;
 }
@@ -88,16 +106,87 @@ void QVModuleListViewController::kz_viewDidLoad()
 
     // 3. A first refresh: the reading and the status item.
     updateModules();
-    // 4. The modules join the list here once they exist; the list has no rows until then.
+    // 4.
+    makeModules();
     // 5.
     autoAdjustHeight();
     // 6. The periodic refresh (which refreshes once more at once).
     setupTimer();
+    // 7.
+    if (m_touchBar)
+        m_touchBar->setDelegate(this);
+}
+
+void QVModuleListViewController::makeModules()
+{
+    m_modulesArray.clear();
+    if (QVBatteryManager::sharedManager().hasBatteryInstalled()) {
+        auto values = KZViewController::controller<QVValuesModuleViewController>();
+        values->setSettingsMenu(m_settingsMenu.get());
+        auto chargeDetails = KZViewController::controller<QVChargeDetailsModuleViewController>();
+        chargeDetails->setSettingsMenu(m_settingsMenu.get());
+        m_modulesArray = {values, chargeDetails, KZViewController::controller<QVBatteryDetailsModuleViewController>(),
+                          KZViewController::controller<QVTimeRemainingModuleViewController>(),
+                          KZViewController::controller<QVPowerHistoryModuleViewController>()};
+    } else {
+        auto noBattery = KZViewController::controller<QVNoBatteryModuleViewController>();
+        noBattery->setSettingsMenu(m_settingsMenu.get());
+        m_modulesArray = {noBattery};
+    }
+    for (const auto& module : m_modulesArray)
+        module->setIsBackground(m_isBackground);
+    reloadTable();
+}
+
+int QVModuleListViewController::heightOfRow(int row) const
+{
+    if (row < 0 || row >= int(m_modulesArray.size()))
+        return 0;
+    return m_modulesArray.at(size_t(row))->view()->height();
+}
+
+void QVModuleListViewController::reloadTable()
+{
+    QWidget* table = tableView();
+    if (!table)
+        return;
+    auto* rows = static_cast<QVBoxLayout*>(table->layout());
+    for (int row = 0; row < numberOfRowsInTableView(); ++row) {
+        QWidget* moduleView = m_modulesArray.at(size_t(row))->view();
+        moduleView->setFixedHeight(heightOfRow(row));
+        if (rows->indexOf(moduleView) != row) {
+            rows->removeWidget(moduleView);
+            rows->insertWidget(row, moduleView);
+        }
+    }
+}
+
+void QVModuleListViewController::setTouchBar(TouchBar* touchBar)
+{
+    if (m_touchBar && m_touchBar->delegate() == this)
+        m_touchBar->setDelegate(nullptr);
+    m_touchBar = touchBar;
+    if (m_touchBar && kz_viewHasLoaded())
+        m_touchBar->setDelegate(this);
+}
+
+std::shared_ptr<CustomTouchBarItem> QVModuleListViewController::makeItemForIdentifier(TouchBar&, const QString& identifier)
+{
+    if (identifier != QLatin1String(kStatsItemIdentifier))
+        return nullptr;
+    auto item = std::make_shared<CustomTouchBarItem>(identifier);
+    m_touchBarViewController = KZViewController::controller<QVTouchBarViewController>();
+    item->setViewController(m_touchBarViewController);
+    item->setCustomizationLabel(QStringLiteral("Voltara 2"));
+    m_touchBarItem = item;
+    return item;
 }
 
 void QVModuleListViewController::setIsBackground(bool isBackground)
 {
     m_isBackground = isBackground;
+    for (const auto& module : m_modulesArray)
+        module->setIsBackground(isBackground);
 }
 
 void QVModuleListViewController::stopUpdating()
@@ -132,7 +221,11 @@ void QVModuleListViewController::updateModules()
 {
     // 1. The one periodic reading of the battery.
     QVBatteryManager::sharedManager().update();
-    // 2. The modules refresh here (not while the window is hidden) once the list has them.
+    // 2. The modules, unless the window is hidden.
+    if (!m_isBackground) {
+        for (const auto& module : m_modulesArray)
+            module->update();
+    }
     // 3.
     updateStatusItems();
 }
@@ -141,17 +234,20 @@ void QVModuleListViewController::updateStatusItems()
 {
     if (m_statusItemController)
         m_statusItemController->update();
+    if (m_touchBarViewController)
+        m_touchBarViewController->update();
 }
 
 void QVModuleListViewController::autoAdjustHeight()
 {
     QWidget* list = view();
-    QTableWidget* table = tableView();
     int height = 0;
-    if (table) {
-        for (int row = 0; row < table->rowCount(); ++row)
-            height += table->rowHeight(row);
+    for (const auto& module : m_modulesArray) {
+        QWidget* moduleView = module->view();
+        moduleView->resize(list->width(), moduleView->height());
+        height += moduleView->height();
     }
+    reloadTable();
     list->resize(list->width(), height);
 }
 

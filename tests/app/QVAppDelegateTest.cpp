@@ -1,6 +1,7 @@
 #include "../menubar/PowerSupplyTree.h"
 
 #include "app/QVAppDelegate.h"
+#include "window/QVMainWindowController.h"
 #include "app/companion/KZCConfig.h"
 #include "app/companion/KZCMailingListWindow.h"
 #include "app/companion/KZCWelcomeNotifications.h"
@@ -63,11 +64,12 @@ TEST(QVAppDelegateTest, FirstLaunchWelcomeAndRunAtLogin)
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching();
 
-    // The store is open, the module list runs the status item, the delegate answers its clicks.
+    // The store is open, the module list runs the status item, the main window answers its clicks.
     EXPECT_TRUE(QVHistoryStore::sharedStore()->isOpen());
     ASSERT_TRUE(delegate.moduleListViewController());
     QVStatusItem* item = delegate.moduleListViewController()->statusItemController()->statusItem();
-    EXPECT_EQ(item->delegate(), &delegate);
+    ASSERT_TRUE(delegate.mainWindowController());
+    EXPECT_EQ(item->delegate(), static_cast<WQStatusItemDelegate*>(delegate.mainWindowController()));
     EXPECT_EQ(item->badge(), "42%");
     EXPECT_TRUE(delegate.moduleListViewController()->updateTimer());
 
@@ -77,7 +79,7 @@ TEST(QVAppDelegateTest, FirstLaunchWelcomeAndRunAtLogin)
     EXPECT_TRUE(core.welcomeWindow()->isVisible());
     EXPECT_EQ(posted, QList<QString>{names.didOpen});
     EXPECT_FALSE(core.canShowMainWindow());
-    EXPECT_EQ(delegate.menuShouldShow(), std::optional<bool>(false));
+    EXPECT_EQ(delegate.mainWindowController()->menuShouldShow(), std::optional<bool>(false));
     EXPECT_EQ(core.config()->appStoreID(), QVAppDelegate::kAppStoreID);
     EXPECT_TRUE(core.config()->showsRunAtLoginButton());
 
@@ -113,7 +115,7 @@ TEST(QVAppDelegateTest, FirstLaunchWelcomeAndRunAtLogin)
     settle();
     EXPECT_EQ(posted, (QList<QString>{names.didOpen, names.didClose}));
     EXPECT_TRUE(core.canShowMainWindow());
-    EXPECT_EQ(delegate.menuShouldShow(), std::optional<bool>(true));
+    EXPECT_EQ(delegate.mainWindowController()->menuShouldShow(), std::optional<bool>(true));
     EXPECT_TRUE(core.hasShownWelcome());
     core.applicationDidLaunchWithConfig(core.config());   // a later launch: no welcome window
     EXPECT_TRUE(core.canShowMainWindow());

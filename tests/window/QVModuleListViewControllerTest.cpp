@@ -107,10 +107,16 @@ TEST_F(QVModuleListViewControllerTest, SettingsMenuActions)
 {
     auto list = KZViewController::controller<QVModuleListViewController>();
     QStringList names;
-    for (QAction* item : list->settingsMenu()->actions())
-        if (!item->isSeparator())
+    int batteryRows = 0;
+    for (QAction* item : list->settingsMenu()->actions()) {
+        if (item->data().toInt() == 1002)
+            ++batteryRows;
+        else if (!item->isSeparator())
             names << item->objectName();
-    EXPECT_EQ(names, (QStringList{"openPreferences", "resetAppWindow", "openCustomerSupport", "rateApp",
+    }
+    // The charge, health and time rows stand under their anchor at the top.
+    EXPECT_EQ(batteryRows, 3);
+    EXPECT_EQ(names, (QStringList{"batteryRowsAnchor", "openPreferences", "resetAppWindow", "openCustomerSupport", "rateApp",
                                   "openMailingList", "quit"}));
 
     int preferences = 0;

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The main window on a real X desktop (Xvfb, openbox, trayer as the tray at the bottom of the
+# screen), driven with xdotool and read back through AT-SPI:
+#   - a click on the tray icon drops the window docked over the icon, with the fixture's values;
+#   - a second click hides it; a click on another window hides it;
+#   - detached and moved, it comes back to that place after a restart;
+#   - the settings menu's "Reset Window Position" centres it.
+# Usage: main-window.sh VOLTARA FIXTURES. Exits 77 (skipped) when a desktop tool is missing.
+set -euo pipefail
+voltara=$1
+fixtures=$2
+here=$(cd "$(dirname "$0")" && pwd)
+
+# The system's Python, which has the accessibility bindings (not a user's own Python).
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+for tool in Xvfb openbox trayer xdotool xwininfo xmessage dbus-launch "$python"; do
+  command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing (bash scripts/setup.sh --deps-only installs it)"; exit 77; }
+done
+"$python" -c 'import pyatspi' 2>/dev/null || { echo "SKIPPED: python3-pyatspi is missing (bash scripts/setup.sh --deps-only installs it)"; exit 77; }
+
+work=$(mktemp -d)
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
+       XDG_RUNTIME_DIR=$work/run XDG_CACHE_HOME=$work/home/.cache
+mkdir -p "$XDG_CONFIG_HOME/Voltara" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+# The companion's welcome window belongs to the first launch only; the window starts hidden and docked.
+printf '[General]\nwelcomeWindowShown=true\n' > "$XDG_CONFIG_HOME/Voltara/Companion.conf"
+printf '[General]\nisDocked=true\nhideWindowAtStartup=true\n' > "$XDG_CONFIG_HOME/Voltara/Voltara.conf"
+
+pids=()
+app=
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+for n in $(seq 40 79); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=:$n; break; }; done
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+eval "$(dbus-launch --sh-syntax)"; pids+=("$DBUS_SESSION_BUS_PID")
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 & pids+=($!)
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 QT_QPA_PLATFORM=xcb
+openbox >/dev/null 2>&1 & pids+=($!)
+trayer --edge bottom --align right --widthtype request --height 22 --transparent false >/dev/null 2>&1 & pids+=($!)
+sleep 1
+
+fail() { echo "FAILED: $*"; sed "s/^/voltara: /" "$work/voltara.log" 2>/dev/null || true; exit 1; }
+# Waits up to 10 s for a command to succeed.
+wait_for() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+# The tray icon's window and the main window are both named "Voltara": the icon is the small one.
+voltara_windows() { xwininfo -root -tree | awk '/ "Voltara": \(/{print $1}'; }
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+width_of() { xwininfo -id "$1" | awk '/Width:/{print $NF}'; }
+main_window() { for w in $(voltara_windows); do viewable "$w" && [ "$(width_of "$w")" -ge 100 ] && { echo "$w"; return 0; }; done; return 0; }
+tray_icon() { for w in $(voltara_windows); do viewable "$w" && [ "$(width_of "$w")" -lt 100 ] && { echo "$w"; return 0; }; done; return 1; }
+window_shown() { [ -n "$(main_window)" ]; }
+window_hidden() { [ -z "$(main_window)" ]; }
+geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'; }
+click_icon() {
+  read -r ix iy iw ih < <(geometry "$(tray_icon)")
+  xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
+}
+start_app() {
+  "$voltara" --power-supply-root "$fixtures/shell-battery-42" >"$work/voltara.log" 2>&1 &
+  app=$!
+  wait_for tray_icon || fail "no tray icon"
+  sleep 0.5
+}
+stop_app() { kill "$app"; wait "$app" 2>/dev/null || true; app=; }
+
+start_app
+
+# 1. Docked over the icon (the tray is at the bottom), centred on it, with the fixture's values.
+click_icon
+wait_for window_shown || fail "the window does not show on a click"
+sleep 0.4
+read -r ix iy iw ih < <(geometry "$(tray_icon)")
+read -r wx wy ww wh < <(geometry "$(main_window)")
+echo "icon $ix $iy ${iw}x$ih, window $wx $wy ${ww}x$wh"
+[ $((wy + wh)) -le "$iy" ] || fail "the docked window does not stand on the icon"
+[ $((wy + wh)) -ge $((iy - 2)) ] || fail "the docked window is not on the icon's top edge"
+centre=$((wx + ww / 2)); icon_centre=$((ix + iw / 2))
+[ "$centre" = "$icon_centre" ] || [ $((wx + ww)) -eq 1280 ] || fail "the docked window is not centred on the icon"
+"$python" "$here/read-window.py" > "$work/values.txt" || fail "the window cannot be read through AT-SPI"
+cat "$work/values.txt"
+for expected in "Charge=42%" "Current Charge=1680 mAh" "Cycles=0" "Time Remaining=" "Power History"; do
+  grep -qF "$expected" "$work/values.txt" || fail "the window does not show '$expected'"
+done
+
+# 2. A second click hides it.
+click_icon
+wait_for window_hidden || fail "a second click does not hide the window"
+
+# 3. A click on another window hides it.
+click_icon
+wait_for window_shown || fail "the window does not show again"
+sleep 0.4
+xmessage -geometry +100+100 "another window" & other=$!
+wait_for xdotool search --onlyvisible --name '^xmessage$' || fail "no other window"
+other_id=$(xdotool search --onlyvisible --name '^xmessage$' | head -1)
+read -r ox oy ow oh < <(geometry "$other_id")
+xdotool mousemove $((ox + 10)) $((oy + 10)) click 1
+wait_for window_hidden || fail "the window stays open when another window is clicked"
+kill "$other" 2>/dev/null || true
+# (A click within 0.3 s of a hide on focus loss counts as the click that took the focus.)
+sleep 0.5
+
+# 4. Detach, move, restart: back where it was left.
+click_icon
+wait_for window_shown || fail "the window does not show for detaching"
+sleep 0.4
+read -r wx wy ww wh < <(geometry "$(main_window)")
+xdotool mousemove $((wx + 18)) $((wy + 18)) click 1   # the dock button
+sleep 0.5
+xdotool windowmove "$(main_window)" 200 150
+sleep 0.5
+read -r mx my _ _ < <(geometry "$(main_window)")
+stop_app
+grep -q 'isDocked=false' "$XDG_CONFIG_HOME/Voltara/Voltara.conf" || fail "detaching is not remembered"
+start_app
+click_icon
+wait_for window_shown || fail "the window does not show after the restart"
+sleep 0.4
+read -r rx ry _ _ < <(geometry "$(main_window)")
+echo "moved to $mx $my, after the restart $rx $ry"
+[ "$rx $ry" = "$mx $my" ] || fail "the detached window does not come back where it was left"
+
+# 5. The settings menu's "Reset Window Position" centres it: the Settings button opens the menu,
+# the keyboard walks past the three battery rows and Preferences.
+read -r wx wy ww wh < <(geometry "$(main_window)")
+xdotool mousemove $((wx + ww - 18)) $((wy + 18)) click 1
+sleep 0.5
+xdotool key Down Down Down Down Down Return
+sleep 0.5
+read -r cx cy cw ch < <(geometry "$(main_window)")
+echo "after reset $cx $cy ${cw}x$ch"
+[ $((cx + cw / 2 - 640)) -ge -2 ] && [ $((cx + cw / 2 - 640)) -le 2 ] || fail "the window is not centred across"
+stop_app
+echo "PASSED"
