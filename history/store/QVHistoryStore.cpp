@@ -2,6 +2,7 @@
 
 #include "history/store/QVStoreSchema.h"
 #include "platform/dispatch/MainThread.h"
+#include "platform/dispatch/Thread.h"
 #include "platform/log/Log.h"
 
 #include <QCoreApplication>
@@ -247,7 +248,7 @@ bool QVHistoryStore::openAtPath(const QString& path)
     m_path = path;
     m_open = openFile(path);
     if (m_open)
-        m_writerThread = std::thread([this] { writerLoop(); });
+        m_writerThread = startThread([this] { writerLoop(); });
     return m_open;
 }
 
@@ -509,7 +510,7 @@ void QVHistoryStore::saveInBackground(WorkBlock work, SaveCompletion completion)
         std::lock_guard lock(m_mutex);
         ++m_backgroundSaves;
     }
-    std::thread([this, work = std::move(work), completion = std::move(completion)]() mutable {
+    startThread([this, work = std::move(work), completion = std::move(completion)]() mutable {
         QVPrivateContext context;
         if (work)
             work(context);

@@ -181,8 +181,10 @@ private:
     sqlite3* m_writer = nullptr;
     std::thread m_writerThread;
     mutable std::mutex m_mutex;
-    mutable std::condition_variable m_queueChanged;
-    mutable std::condition_variable m_written;
+    // condition_variable_any takes our mutex back in our own (inlined) code after a wait, where a
+    // thread sanitizer sees it; std::condition_variable does it inside the C++ runtime.
+    mutable std::condition_variable_any m_queueChanged;
+    mutable std::condition_variable_any m_written;
     std::deque<Job> m_queue;
     std::uint64_t m_handedOver = 0;   // sequence of the last job handed over (includes pending S8)
     std::uint64_t m_done = 0;         // jobs finished, in order
@@ -192,7 +194,7 @@ private:
     QVStoreSchema::Writer m_statements;
 
     mutable std::mutex m_readerMutex;
-    mutable std::condition_variable m_readersBack;
+    mutable std::condition_variable_any m_readersBack;
     mutable std::vector<sqlite3*> m_readers;
     mutable int m_readersOut = 0;   // connections lent to reads in progress
 };

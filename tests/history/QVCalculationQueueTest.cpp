@@ -36,7 +36,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable_any m_changed;
     bool m_entered = false;
     bool m_open = false;
 };
