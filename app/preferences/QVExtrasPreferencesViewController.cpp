@@ -4,6 +4,7 @@
 #include "app/import/QVImportWindowController.h"
 #include "history/store/QVHistoryStore.h"
 #include "platform/dispatch/MainThread.h"
+#include "platform/dispatch/Thread.h"
 
 #include "ui_QVExtrasPreferencesViewController.h"
 
@@ -13,7 +14,6 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include <QThreadPool>
 
 QVExtrasPreferencesViewController::QVExtrasPreferencesViewController() = default;
 
@@ -59,7 +59,7 @@ void QVExtrasPreferencesViewController::updateSnapshotCount()
     m_snapshotCount = -1;
     QPointer<QVExtrasPreferencesViewController> self(this);
     // The task holds the store: it stays alive until the count is read.
-    QThreadPool::globalInstance()->start([self, store] {
+    startThread([self, store] {
         const std::int64_t count = store->count();
         dispatchToMainThread([self, count] {
             if (!self)
@@ -68,7 +68,7 @@ void QVExtrasPreferencesViewController::updateSnapshotCount()
             self->ui->snapshotCountLabel->setText(snapshotCountText(count));
             emit self->snapshotCountDidChange(count);
         });
-    });
+    }).detach();
 }
 
 void QVExtrasPreferencesViewController::importData()
