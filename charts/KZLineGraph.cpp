@@ -177,34 +177,10 @@ void KZLineGraph::createXLabels()
 
 void KZLineGraph::positionXLabels()
 {
-    QRect lastPlaced;
-    const double h = height();
-    for (qsizetype i = 0; i < m_xLabels.size(); ++i) {
-        QLabel* label = m_xLabels.at(i);
-        if (!label)
-            continue;
-        if (!m_xLabelCache.contains(i)) {
-            const std::optional<QString> title = m_dataSource ? m_dataSource->titleForXLabelAtIndex(this, i) : std::nullopt;
-            m_xLabelCache.insert(i, title.value_or(QString()));
-        }
-        label->setText(m_xLabelCache.value(i));
-        const QSizeF size = kz_sizeWithWidth(label->text(), std::numeric_limits<float>::max(), label->font(), 0);
-        double x = m_pointDict.value(i).x() - size.width() / 2;
-        if (x < 0) {
-            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            x = 0;
-        }
-        if (m_showsYLabels)
-            x += 25;
-        if (x + size.width() > graphWidth())
-            x = width() - size.width();
-        const QRect frame = QRectF(x, h - size.height(), size.width(), size.height()).toAlignedRect();
-        label->setGeometry(frame);
-        if (lastPlaced.isNull() || !lastPlaced.intersects(frame)) {
-            label->show();
-            lastPlaced = frame;
-        }
-    }
+    KZChartPlaceXLabels(
+        this, m_xLabels, m_xLabelCache,
+        [this](qsizetype i) { return m_dataSource ? m_dataSource->titleForXLabelAtIndex(this, i) : std::nullopt; },
+        [this](qsizetype i) { return m_pointDict.value(i).x(); }, m_showsYLabels ? 25 : 0, graphWidth());
 }
 
 void KZLineGraph::createYLabels()

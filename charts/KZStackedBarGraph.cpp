@@ -177,33 +177,10 @@ void KZStackedBarGraph::createLabels()
 
 void KZStackedBarGraph::positionLabels()
 {
-    QRect lastPlaced;
-    const double h = height();
-    for (qsizetype i = 0; i < m_labels.size(); ++i) {
-        QLabel* label = m_labels.at(i);
-        if (!label)
-            continue;
-        if (!m_labelCache.contains(i)) {
-            const std::optional<QString> title = m_dataSource ? m_dataSource->titleForBarAtIndex(this, i) : std::nullopt;
-            m_labelCache.insert(i, title.value_or(QString()));
-        }
-        label->setText(m_labelCache.value(i));
-        const QSizeF size = kz_sizeWithWidth(label->text(), std::numeric_limits<float>::max(), label->font(), 0);
-        const QRectF bar = m_barRects.value(i);
-        double x = bar.center().x() - size.width() / 2;
-        if (x < 0) {
-            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            x = 0;
-        }
-        if (x + size.width() > width())
-            x = width() - size.width();
-        const QRect frame = QRectF(x, h - size.height(), size.width(), size.height()).toAlignedRect();
-        label->setGeometry(frame);
-        if (lastPlaced.isNull() || !lastPlaced.intersects(frame)) {
-            label->show();
-            lastPlaced = frame;
-        }
-    }
+    KZChartPlaceXLabels(
+        this, m_labels, m_labelCache,
+        [this](qsizetype i) { return m_dataSource ? m_dataSource->titleForBarAtIndex(this, i) : std::nullopt; },
+        [this](qsizetype i) { return m_barRects.value(i).center().x(); }, 0, width());
 }
 
 void KZStackedBarGraph::drawBars(bool animated)
