@@ -61,7 +61,7 @@ const QString kDescription = QStringLiteral(
 // The tray application's own options.
 QCommandLineOption touchBarOption()
 {
-    return QCommandLineOption(QStringLiteral("touch-bar"), QStringLiteral("Show the touch bar's rings in a strip window."));
+    return QCommandLineOption(QStringLiteral("touch-bar"), QStringLiteral("Show the touch bar's rings in a strip window (of the running Voltara, if one runs)."));
 }
 
 QCommandLineOption preferencesOption()
@@ -123,13 +123,17 @@ int runApplication(int argc, char** argv)
     }
     applyCommonOptions(parser);
 
+    const bool touchBar = parser.isSet(QStringLiteral("touch-bar"));
+    const bool preferences = parser.isSet(QStringLiteral("preferences"));
+    const bool history = parser.isSet(QStringLiteral("history"));
     QVSingleInstance instance;
     if (!instance.becomePrimary()) {
-        const bool preferences = parser.isSet(QStringLiteral("preferences"));
-        const bool history = parser.isSet(QStringLiteral("history"));
-        if (instance.notifyPrimary(3000, preferences ? QVSingleInstance::kPreferencesRequest
-                                         : history   ? QVSingleInstance::kHistoryRequest
-                                                     : QVSingleInstance::kReopenRequest))
+        using Request = QVSingleInstance::Request;
+        const Request request = preferences ? Request::Preferences
+                                : history   ? Request::History
+                                : touchBar  ? Request::TouchBar
+                                            : Request::Reopen;
+        if (instance.notifyPrimary(3000, request))
             return 0;
         std::fprintf(stderr, "voltara: another Voltara is running but does not answer\n");
         return 1;
@@ -140,12 +144,6 @@ int runApplication(int argc, char** argv)
         QVLog(QStringLiteral("No system tray is available yet; the battery shows once one starts"));
 
     QVAppDelegate delegate;
-    QObject::connect(&instance, &QVSingleInstance::reopenRequested, &delegate, [&delegate] {
-        delegate.applicationShouldHandleReopen(false);
-    });
-    QObject::connect(&instance, &QVSingleInstance::preferencesRequested, &delegate, [&delegate] {
-        delegate.openPreferences();
-    });
     // The history charts opened by --history (here or from a later launch): one window, kept and
     // brought forward again.
     std::shared_ptr<QVChartWindowController> charts;
@@ -156,14 +154,19 @@ int runApplication(int argc, char** argv)
             charts = KZWindowController::controller<QVChartWindowController>();
         charts->showWindow();
     };
-    QObject::connect(&instance, &QVSingleInstance::historyRequested, &delegate, showHistory);
+    QObject::connect(&instance, &QVSingleInstance::requested, &delegate, [&delegate, showHistory](QVSingleInstance::Request request) {
+        switch (request) {
+        case QVSingleInstance::Request::Reopen: delegate.applicationShouldHandleReopen(false); break;
+        case QVSingleInstance::Request::Preferences: delegate.openPreferences(); break;
+        case QVSingleInstance::Request::History: showHistory(); break;
+        case QVSingleInstance::Request::TouchBar: delegate.showTouchBarStrip(); break;
+        }
+    });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
         delegate.applicationWillTerminate();
     });
     delegate.applicationWillFinishLaunching();
-    const bool touchBar = parser.isSet(QStringLiteral("touch-bar"));
-    QTimer::singleShot(0, &delegate, [&delegate, showHistory, touchBar, preferences = parser.isSet(QStringLiteral("preferences")),
-                                      history = parser.isSet(QStringLiteral("history"))] {
+    QTimer::singleShot(0, &delegate, [&delegate, showHistory, touchBar, preferences, history] {
         delegate.applicationDidFinishLaunching();
         if (touchBar)
             delegate.showTouchBarStrip();

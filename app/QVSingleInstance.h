@@ -6,27 +6,34 @@
 
 #include <memory>
 
-class QLocalServer;
+class QSocketNotifier;
 
 // One tray application per user session. The first Voltara holds a lock file and listens on a
-// local socket in $XDG_RUNTIME_DIR; a later one finds the lock taken, tells the first to reopen
-// and exits.
+// Unix socket in $XDG_RUNTIME_DIR; a later one finds the lock taken, sends the running one its
+// request (one line) and exits once it is acknowledged. Plain sockets and socket notifiers keep
+// the network library out of the resident tray application.
 class QVSingleInstance : public QObject {
     Q_OBJECT
 public:
+    // What a later launch asks of the running Voltara.
+    enum class Request {
+        Reopen,        // a plain second launch
+        Preferences,   // voltara --preferences
+        History,       // voltara --history
+        TouchBar,      // voltara --touch-bar
+    };
+    Q_ENUM(Request)
+
     explicit QVSingleInstance(QObject* parent = nullptr);
     ~QVSingleInstance() override;
 
     // Takes the lock and starts listening. False when another Voltara already runs.
     bool becomePrimary();
-    // Asks the running Voltara to reopen (or to carry out another request). True when it answered.
-    bool notifyPrimary(int timeoutMs = 3000, const QByteArray& request = kReopenRequest);
+    // Sends `request` to the running Voltara. True when it answered within `timeoutMs`.
+    bool notifyPrimary(int timeoutMs = 3000, Request request = Request::Reopen);
 
-    static constexpr const char* kReopenRequest = "reopen";
-    // voltara --preferences: the running Voltara opens its preferences window.
-    static constexpr const char* kPreferencesRequest = "preferences";
-    // voltara --history: the running Voltara opens the history charts.
-    static constexpr const char* kHistoryRequest = "history";
+    // The line that carries a request ("reopen", "preferences", "history", "touch-bar").
+    static QByteArray lineFor(Request request);
 
     // The folder of the lock and the socket ($XDG_RUNTIME_DIR, else a private folder in /tmp).
     static QString runtimeDirectory();
@@ -34,14 +41,14 @@ public:
     static QString lockPath();
 
 signals:
-    // Another Voltara was started.
-    void reopenRequested();
-    // Another Voltara was started to open the preferences.
-    void preferencesRequested();
-    // Another Voltara was started to open the history charts.
-    void historyRequested();
+    // Another Voltara was started with `request`.
+    void requested(QVSingleInstance::Request request);
 
 private:
+    void acceptConnections();
+    void readRequest(int client, QSocketNotifier* notifier);
+
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer* m_server = nullptr;
+    int m_listener = -1;
+    QSocketNotifier* m_listening = nullptr;
 };

@@ -62,12 +62,13 @@ TEST(QVAppDelegatePreferencesTest, PreferencesRequestReachesTheRunningVoltara)
     ASSERT_TRUE(primary.becomePrimary());
     int reopened = 0;
     int preferences = 0;
-    QObject::connect(&primary, &QVSingleInstance::reopenRequested, [&] { ++reopened; });
-    QObject::connect(&primary, &QVSingleInstance::preferencesRequested, [&] { ++preferences; });
+    QObject::connect(&primary, &QVSingleInstance::requested, [&](QVSingleInstance::Request request) {
+        ++(request == QVSingleInstance::Request::Preferences ? preferences : reopened);
+    });
 
     bool answered = false;
     QThread* asker = QThread::create(
-        [&] { answered = QVSingleInstance().notifyPrimary(5000, QVSingleInstance::kPreferencesRequest); });
+        [&] { answered = QVSingleInstance().notifyPrimary(5000, QVSingleInstance::Request::Preferences); });
     asker->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return asker->isFinished(); }, 10000));
     delete asker;

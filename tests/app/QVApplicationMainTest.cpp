@@ -74,16 +74,60 @@ TEST(QVApplicationMainTest, SecondStartHandsOverAndTheFirstEndsCleanly)
     EXPECT_TRUE(instance.becomePrimary());
 }
 
-TEST(QVSingleInstanceTest, OnlyOnePrimaryAndReopenReachesIt)
+// Every request of a later launch reaches the running Voltara as itself, and is acknowledged.
+TEST(QVSingleInstanceTest, EachRequestReachesThePrimary)
+{
+    using Request = QVSingleInstance::Request;
+    QVSingleInstance primary;
+    ASSERT_TRUE(primary.becomePrimary());
+    EXPECT_FALSE(QVSingleInstance().becomePrimary());
+    QList<Request> heard;
+    QObject::connect(&primary, &QVSingleInstance::requested, [&](Request r) { heard << r; });
+
+    for (const Request request : {Request::Reopen, Request::Preferences, Request::History, Request::TouchBar}) {
+        SCOPED_TRACE(QVSingleInstance::lineFor(request).trimmed().toStdString());
+        heard.clear();
+        // The answer needs the primary's event loop: ask from another thread.
+        bool answered = false;
+        QThread* asker = QThread::create([&] { answered = QVSingleInstance().notifyPrimary(5000, request); });
+        asker->start();
+        ASSERT_TRUE(waitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                return asker->isFinished();
+            },
+            10000));
+        delete asker;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(heard, QList<Request>{request});
+    }
+}
+
+// A line that is no request (or far too long) gets no answer and changes nothing; the primary
+// goes on answering the next one.
+TEST(QVSingleInstanceTest, UnknownLinesAreRefused)
 {
     QVSingleInstance primary;
     ASSERT_TRUE(primary.becomePrimary());
-    int reopened = 0;
-    QObject::connect(&primary, &QVSingleInstance::reopenRequested, [&] { ++reopened; });
-
-    QVSingleInstance other;
-    EXPECT_FALSE(other.becomePrimary());
-    // The answer needs the primary's event loop: ask from another thread.
+    int heard = 0;
+    QObject::connect(&primary, &QVSingleInstance::requested, [&] { ++heard; });
+    for (const QByteArray& line : {QByteArray("quit\n"), QByteArray(5000, 'x') + '\n', QByteArray("reopen")}) {
+        QProcess client;
+        client.start("python3", {"-c",
+                                 "import socket,sys\n"
+                                 "s=socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.sendall(sys.argv[2].encode());"
+                                 " s.shutdown(socket.SHUT_WR); sys.stdout.write(s.recv(16).decode())",
+                                 QVSingleInstance::socketPath(), QString::fromLatin1(line)});
+        ASSERT_TRUE(waitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                return client.state() == QProcess::NotRunning;
+            },
+            10000));
+        EXPECT_EQ(client.readAllStandardOutput(), QByteArray());
+    }
+    EXPECT_EQ(heard, 0);
     bool answered = false;
     QThread* asker = QThread::create([&] { answered = QVSingleInstance().notifyPrimary(5000); });
     asker->start();
@@ -95,30 +139,6 @@ TEST(QVSingleInstanceTest, OnlyOnePrimaryAndReopenReachesIt)
         10000));
     delete asker;
     EXPECT_TRUE(answered);
-    EXPECT_EQ(reopened, 1);
-}
-
-// `voltara --history` started beside a running Voltara asks it for the history charts instead.
-TEST(QVSingleInstanceTest, HistoryRequestReachesThePrimary)
-{
-    QVSingleInstance primary;
-    ASSERT_TRUE(primary.becomePrimary());
-    int reopened = 0, history = 0;
-    QObject::connect(&primary, &QVSingleInstance::reopenRequested, [&] { ++reopened; });
-    QObject::connect(&primary, &QVSingleInstance::historyRequested, [&] { ++history; });
-    bool answered = false;
-    QThread* asker = QThread::create([&] { answered = QVSingleInstance().notifyPrimary(5000, QVSingleInstance::kHistoryRequest); });
-    asker->start();
-    ASSERT_TRUE(waitFor(
-        [&] {
-            QCoreApplication::processEvents();
-            return asker->isFinished();
-        },
-        10000));
-    delete asker;
-    EXPECT_TRUE(answered);
-    EXPECT_EQ(history, 1);
-    EXPECT_EQ(reopened, 0);
 }
 
 } // namespace
