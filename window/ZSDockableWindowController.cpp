@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QStringList>
@@ -99,6 +100,15 @@ void ZSDockableWindowController::kz_viewDidLoad()
     // Screens that come, go or change size move the tray with them.
     connect(qGuiApp, &QGuiApplication::screenAdded, this, [this] { repositionDockedWindow(); });
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { repositionDockedWindow(); });
+    // Losing focus is also read from the focus window itself: after the window was ordered out and
+    // shown again before the platform reported the focus gone, the toolkit sends it no activation
+    // events, but the focus moving to another window still shows here.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        const bool hadFocus = m_hasFocus;
+        m_hasFocus = focus && focus == window()->windowHandle();
+        if (hadFocus && !m_hasFocus)
+            windowDidResignKey();
+    });
 
     QWidget* w = window();
     w->setWindowOpacity(0);
@@ -269,7 +279,11 @@ bool ZSDockableWindowController::preferencesWindowIsVisible() const
 bool ZSDockableWindowController::windowIsKeyAndVisible() const
 {
     auto* self = const_cast<ZSDockableWindowController*>(this);
-    return isWindowLoaded() && self->window()->isVisible() && self->window()->isActiveWindow();
+    if (!isWindowLoaded())
+        return false;
+    QWidget* w = self->window();
+    return w->isVisible()
+        && (w->isActiveWindow() || (m_hasFocus && QGuiApplication::focusWindow() == w->windowHandle()));
 }
 
 void ZSDockableWindowController::fadeWindow(double opacity, bool animated, std::function<void()> completion)

@@ -101,6 +101,8 @@ private:
     bool m_canHide = false;
     bool m_kzIsLoaded = false;
     bool m_orderingOut = false;
+    // The window holds the application's focus (as the platform last reported it).
+    bool m_hasFocus = false;
     std::shared_ptr<KZWindowController> m_preferencesWindowController;
     QPointer<WQStatusItem> m_statusItem;
     QPointer<QPropertyAnimation> m_fade;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -167,6 +168,43 @@ TEST_F(ZSDockableWindowControllerTest, LosingFocusHidesUnlessKeptOpen)
     now += 1;
     controller->menuIconWasClicked();
     EXPECT_TRUE(window->isVisible());
+}
+
+// Shown again quickly after it was ordered out, the window can hold the focus without the toolkit
+// sending it activation events; the focus moving on still hides it, and a click still reads it as
+// the key window.
+TEST_F(ZSDockableWindowControllerTest, FocusIsReadFromTheFocusWindowToo)
+{
+    struct SwallowActivation : QObject {
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            return e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate
+                || e->type() == QEvent::ActivationChange;
+        }
+    } swallow;
+    auto controller = makeController();
+    QWidget* window = controller->window();
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+
+    for (const bool clickFirst : {true, false}) {
+        SCOPED_TRACE(clickFirst ? "a click while it has the focus" : "another window takes the focus");
+        now += 1;
+        controller->actuallyShowWindow(false);
+        ASSERT_TRUE(window->isVisible());
+        window->installEventFilter(&swallow);
+        activate(window);
+        ASSERT_EQ(QGuiApplication::focusWindow(), window->windowHandle());
+        if (clickFirst) {
+            now += 1;
+            controller->menuIconWasClicked();   // hides with a fade
+        } else {
+            activate(&other);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+        window->removeEventFilter(&swallow);
+    }
 }
 
 TEST_F(ZSDockableWindowControllerTest, WithPreferencesOpenAClickShowsTheWindowBehindThem)
