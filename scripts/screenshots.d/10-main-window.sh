@@ -9,7 +9,7 @@ printf '[General]\nisDocked=true\nhideWindowAtStartup=true\n' > "$XDG_CONFIG_HOM
 wait_for() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
 # The tray icon's window and the main window are both named "Voltara": the icon is the small one.
 voltara_windows() { xwininfo -root -tree | awk '/ "Voltara": \(/{print $1}'; }
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+viewable() { xwininfo -id "$1" 2>/dev/null | grep IsViewable >/dev/null; }
 width_of() { xwininfo -id "$1" | awk '/Width:/{print $NF}'; }
 main_window() { for w in $(voltara_windows); do viewable "$w" && [ "$(width_of "$w")" -ge 100 ] && { echo "$w"; return 0; }; done; return 0; }
 tray_icon() { for w in $(voltara_windows); do viewable "$w" && [ "$(width_of "$w")" -lt 100 ] && { echo "$w"; return 0; }; done; return 1; }

@@ -46,14 +46,17 @@ eval "$(dbus-launch --sh-syntax)"; pids+=("$DBUS_SESSION_BUS_PID")
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 QT_QPA_PLATFORM=xcb
 openbox >/dev/null 2>&1 & pids+=($!)
 trayer --edge bottom --align right --widthtype request --height 22 --transparent false >/dev/null 2>&1 & pids+=($!)
-sleep 1
 
 fail() { echo "FAILED: $*"; sed "s/^/voltara: /" "$work/voltara.log" 2>/dev/null || true; exit 1; }
-# Waits up to 10 s for a command to succeed.
-wait_for() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+# Waits up to 20 s for a command to succeed (a busy machine starts programs slowly).
+wait_for() { for _ in $(seq 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+# (A window that closes while the tree is walked makes xwininfo fail: walk it again.)
+window_tree() { local tree; for _ in 1 2 3 4 5; do tree=$(xwininfo -root -tree 2>/dev/null) && { echo "$tree"; return 0; }; sleep 0.1; done; return 1; }
+tray_up() { window_tree | grep '"panel": ("panel" "trayer")' >/dev/null; }
+wait_for tray_up || fail "the tray does not start"
 # The tray icon's window and the main window are both named "Voltara": the icon is the small one.
-voltara_windows() { xwininfo -root -tree | awk '/ "Voltara": \(/{print $1}'; }
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+voltara_windows() { window_tree | awk '/ "Voltara": \(/{print $1}'; }
+viewable() { xwininfo -id "$1" 2>/dev/null | grep IsViewable >/dev/null; }
 width_of() { xwininfo -id "$1" | awk '/Width:/{print $NF}'; }
 main_window() { for w in $(voltara_windows); do viewable "$w" && [ "$(width_of "$w")" -ge 100 ] && { echo "$w"; return 0; }; done; return 0; }
 tray_icon() { for w in $(voltara_windows); do viewable "$w" && [ "$(width_of "$w")" -lt 100 ] && { echo "$w"; return 0; }; done; return 1; }
