@@ -79,32 +79,33 @@ void BM_RefreshAllModules(benchmark::State& state)
 }
 BENCHMARK(BM_RefreshAllModules)->Unit(benchmark::kMicrosecond);
 
+// One open and close as a person makes it: the window is shown, painted and left to do what it does
+// when shown (its events run), then hidden.
+void openAndClose(QVMainWindowController& controller)
+{
+    openAndPaint(controller);
+    QApplication::processEvents();
+    controller.actuallyHideWindow(false);
+    QApplication::processEvents();
+}
+
 // Resident memory after the first close, and its growth over 100 more opens and closes.
 void BM_OpenClose100Memory(benchmark::State& state)
 {
     auto controller = mainWindow();
     for (auto _ : state) {
-        openAndPaint(*controller);
-        controller->actuallyHideWindow(false);
-        QApplication::processEvents();
+        openAndClose(*controller);
         const long first = residentKiB();
         long after10 = 0;
         for (int i = 0; i < 100; ++i) {
-            openAndPaint(*controller);
-            QApplication::processEvents();
-            controller->actuallyHideWindow(false);
-            QApplication::processEvents();
+            openAndClose(*controller);
             if (i == 9)
                 after10 = residentKiB();
         }
         state.counters["rss_growth_first10_KiB"] = double(after10 - first);
         const long after100 = residentKiB();
-        for (int i = 0; i < 100; ++i) {
-            openAndPaint(*controller);
-            QApplication::processEvents();
-            controller->actuallyHideWindow(false);
-            QApplication::processEvents();
-        }
+        for (int i = 0; i < 100; ++i)
+            openAndClose(*controller);
         state.counters["rss_after_first_close_KiB"] = double(first);
         state.counters["rss_growth_KiB"] = double(after100 - first);
         // The next hundred: growth that goes on is a leak, growth that stops is caches filling up.
