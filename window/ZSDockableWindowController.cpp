@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QTimer>
 #include <QWindow>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -22,6 +24,9 @@
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
+
+// The window's showing, hiding and focus, for QT_LOGGING_RULES="voltara.window.debug=true".
+Q_LOGGING_CATEGORY(lcWindow, "voltara.window", QtWarningMsg)
 
 namespace {
 
@@ -100,15 +105,6 @@ void ZSDockableWindowController::kz_viewDidLoad()
     // Screens that come, go or change size move the tray with them.
     connect(qGuiApp, &QGuiApplication::screenAdded, this, [this] { repositionDockedWindow(); });
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { repositionDockedWindow(); });
-    // Losing focus is also read from the focus window itself: after the window was ordered out and
-    // shown again before the platform reported the focus gone, the toolkit sends it no activation
-    // events, but the focus moving to another window still shows here.
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
-        const bool hadFocus = m_hasFocus;
-        m_hasFocus = focus && focus == window()->windowHandle();
-        if (hadFocus && !m_hasFocus)
-            windowDidResignKey();
-    });
 
     QWidget* w = window();
     w->setWindowOpacity(0);
@@ -279,11 +275,7 @@ bool ZSDockableWindowController::preferencesWindowIsVisible() const
 bool ZSDockableWindowController::windowIsKeyAndVisible() const
 {
     auto* self = const_cast<ZSDockableWindowController*>(this);
-    if (!isWindowLoaded())
-        return false;
-    QWidget* w = self->window();
-    return w->isVisible()
-        && (w->isActiveWindow() || (m_hasFocus && QGuiApplication::focusWindow() == w->windowHandle()));
+    return isWindowLoaded() && self->window()->isVisible() && (self->window()->isActiveWindow() || m_focusWatch);
 }
 
 void ZSDockableWindowController::fadeWindow(double opacity, bool animated, std::function<void()> completion)
@@ -318,6 +310,7 @@ void ZSDockableWindowController::fadeWindow(double opacity, bool animated, std::
 
 void ZSDockableWindowController::actuallyShowWindow(bool animated)
 {
+    qCDebug(lcWindow) << "show, animated" << animated << "focus window" << QGuiApplication::focusWindow();
     QWidget* w = window();
     if (m_statusItem)
         m_statusItem->setActive(true);
@@ -333,8 +326,20 @@ void ZSDockableWindowController::actuallyShowWindow(bool animated)
         frame.moveCenter(availableGeometryAt(QCursor::pos()).center());
         w->move(frame.topLeft());
     }
+    // An ordered-out window keeps the toolkit's focus until the platform reports it gone, some
+    // 400 ms later. Shown again before that, it either hears that late report and then its
+    // activation as usual, or it gets the platform's focus back and is never told: then losing the
+    // focus would go unnoticed, so the focus window itself is watched from then on.
+    const bool focusStillHeld = w->windowHandle() && QGuiApplication::focusWindow() == w->windowHandle();
     w->show();
     w->raise();
+    if (focusStillHeld) {
+        QPointer<ZSDockableWindowController> self(this);
+        QTimer::singleShot(500, this, [self] {
+            if (self)
+                self->watchFocusHeldWithoutActivation();
+        });
+    }
     if (preferencesWindowIsVisible()) {
         QWidget* preferences = m_preferencesWindowController->window();
         preferences->raise();
@@ -357,8 +362,25 @@ void ZSDockableWindowController::actuallyShowWindow(bool animated)
     });
 }
 
+void ZSDockableWindowController::watchFocusHeldWithoutActivation()
+{
+    QWidget* w = window();
+    qCDebug(lcWindow) << "after a show with the focus held: visible" << w->isVisible() << "active" << w->isActiveWindow()
+                      << "focus window" << QGuiApplication::focusWindow();
+    if (m_focusWatch || !w->isVisible() || w->isActiveWindow() || QGuiApplication::focusWindow() != w->windowHandle())
+        return;
+    m_focusWatch = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        if (focus && focus == window()->windowHandle())
+            return;
+        disconnect(m_focusWatch);
+        m_focusWatch = {};
+        windowDidResignKey();
+    });
+}
+
 void ZSDockableWindowController::actuallyHideWindow(bool animated)
 {
+    qCDebug(lcWindow) << "hide, animated" << animated;
     if (m_statusItem)
         m_statusItem->setActive(false);
     QPointer<ZSDockableWindowController> self(this);
@@ -369,6 +391,10 @@ void ZSDockableWindowController::actuallyHideWindow(bool animated)
         self->m_orderingOut = true;
         self->window()->hide();
         self->m_orderingOut = false;
+        if (self->m_focusWatch) {
+            disconnect(self->m_focusWatch);
+            self->m_focusWatch = {};
+        }
         self->windowDidHide();
     });
 }
@@ -400,6 +426,7 @@ bool ZSDockableWindowController::menuIconWasClicked()
     const bool animated = !lastClickTime() || now - *lastClickTime() >= kAnimationDuration;
     lastClickTime() = now;
 
+    qCDebug(lcWindow) << "click: key and visible" << windowIsKeyAndVisible();
     const bool justHidden = m_hiddenOnResignAt && now - *m_hiddenOnResignAt < kResignClickGrace;
     m_hiddenOnResignAt.reset();
     if (!preferencesVisible && windowIsKeyAndVisible())
@@ -427,9 +454,11 @@ bool ZSDockableWindowController::eventFilter(QObject* watched, QEvent* event)
     if (isWindowLoaded() && watched == window()) {
         switch (event->type()) {
         case QEvent::WindowActivate:
+            qCDebug(lcWindow) << "activated";
             windowDidBecomeKey();
             break;
         case QEvent::WindowDeactivate:
+            qCDebug(lcWindow) << "deactivated, ordering out" << m_orderingOut << "can hide" << m_canHide;
             windowDidResignKey();
             break;
         case QEvent::Move:

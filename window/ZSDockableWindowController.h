@@ -96,13 +96,14 @@ protected:
 
 private:
     void setMovable(bool movable);
+    // Half a second after a show that found the toolkit's focus still on the window: watches the
+    // focus window itself when the toolkit sent the window no activation.
+    void watchFocusHeldWithoutActivation();
 
     bool m_docked = false;
     bool m_canHide = false;
     bool m_kzIsLoaded = false;
     bool m_orderingOut = false;
-    // The window holds the application's focus (as the platform last reported it).
-    bool m_hasFocus = false;
     std::shared_ptr<KZWindowController> m_preferencesWindowController;
     QPointer<WQStatusItem> m_statusItem;
     QPointer<QPropertyAnimation> m_fade;
@@ -110,4 +111,6 @@ private:
     std::optional<QPoint> m_pointerAtClick;
     // When the window last hid because it lost the focus (clock seconds).
     std::optional<double> m_hiddenOnResignAt;
+    // Set while the window holds the toolkit's focus without having been activated.
+    QMetaObject::Connection m_focusWatch;
 };

@@ -170,18 +170,11 @@ TEST_F(ZSDockableWindowControllerTest, LosingFocusHidesUnlessKeptOpen)
     EXPECT_TRUE(window->isVisible());
 }
 
-// Shown again quickly after it was ordered out, the window can hold the focus without the toolkit
-// sending it activation events; the focus moving on still hides it, and a click still reads it as
-// the key window.
-TEST_F(ZSDockableWindowControllerTest, FocusIsReadFromTheFocusWindowToo)
+// An ordered-out window may still hold the toolkit's focus when a quick click shows it again; the
+// toolkit then sends it no activation. It still counts as the key window (a click hides it), and it
+// still hides when another window takes the focus.
+TEST_F(ZSDockableWindowControllerTest, ShownWhileStillHoldingTheFocusItStillHidesOnLosingIt)
 {
-    struct SwallowActivation : QObject {
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            return e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate
-                || e->type() == QEvent::ActivationChange;
-        }
-    } swallow;
     auto controller = makeController();
     QWidget* window = controller->window();
     QWidget other;
@@ -190,12 +183,16 @@ TEST_F(ZSDockableWindowControllerTest, FocusIsReadFromTheFocusWindowToo)
 
     for (const bool clickFirst : {true, false}) {
         SCOPED_TRACE(clickFirst ? "a click while it has the focus" : "another window takes the focus");
-        now += 1;
         controller->actuallyShowWindow(false);
-        ASSERT_TRUE(window->isVisible());
-        window->installEventFilter(&swallow);
         activate(window);
+        controller->actuallyHideWindow(false);
+        // Like the platform before its late report, this one never takes the focus from a hidden window.
         ASSERT_EQ(QGuiApplication::focusWindow(), window->windowHandle());
+        now += 1;
+        controller->menuIconWasClicked();
+        ASSERT_TRUE(window->isVisible());
+        QTest::qWait(700);   // the toolkit's late report would have come by now
+        ASSERT_FALSE(window->isActiveWindow());
         if (clickFirst) {
             now += 1;
             controller->menuIconWasClicked();   // hides with a fade
@@ -203,7 +200,6 @@ TEST_F(ZSDockableWindowControllerTest, FocusIsReadFromTheFocusWindowToo)
             activate(&other);
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
-        window->removeEventFilter(&swallow);
     }
 }
 
