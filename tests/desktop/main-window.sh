@@ -4,7 +4,8 @@
 #   - a click on the tray icon drops the window docked over the icon, with the fixture's values;
 #   - a second click hides it; a click on another window hides it;
 #   - detached and moved, it comes back to that place after a restart;
-#   - the settings menu's "Reset Window Position" centres it.
+#   - the settings menu's "Reset Window Position" centres it;
+#   - `voltara --touch-bar` started beside it hands over: the running one shows the strip.
 # Usage: main-window.sh VOLTARA FIXTURES. Exits 77 (skipped) when a desktop tool is missing.
 set -euo pipefail
 voltara=$1
@@ -44,8 +45,11 @@ for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 eval "$(dbus-launch --sh-syntax)"; pids+=("$DBUS_SESSION_BUS_PID")
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 & pids+=($!)
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 QT_QPA_PLATFORM=xcb
+# The window's show, hide and focus trace goes to the log that a failure prints.
+export QT_LOGGING_RULES="voltara.window.debug=true"
 openbox >/dev/null 2>&1 & pids+=($!)
-trayer --edge bottom --align right --widthtype request --height 22 --transparent false >/dev/null 2>&1 & pids+=($!)
+start_tray() { trayer --edge bottom --align right --widthtype request --height 22 --transparent false >>"$work/trayer.log" 2>&1 & pids+=($!); }
+start_tray
 
 fail() { echo "FAILED: $*"; sed "s/^/voltara: /" "$work/voltara.log" 2>/dev/null || true; exit 1; }
 # Waits up to 20 s for a command to succeed (a busy machine starts programs slowly).
@@ -53,7 +57,8 @@ wait_for() { for _ in $(seq 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1
 # (A window that closes while the tree is walked makes xwininfo fail: walk it again.)
 window_tree() { local tree; for _ in 1 2 3 4 5; do tree=$(xwininfo -root -tree 2>/dev/null) && { echo "$tree"; return 0; }; sleep 0.1; done; return 1; }
 tray_up() { window_tree | grep '"panel": ("panel" "trayer")' >/dev/null; }
-wait_for tray_up || fail "the tray does not start"
+# Now and then the tray does not come up on a busy machine: it gets a second start.
+wait_for tray_up || { start_tray; wait_for tray_up; } || { cat "$work/trayer.log"; fail "the tray does not start"; }
 # The tray icon's window and the main window are both named "Voltara": the icon is the small one.
 voltara_windows() { window_tree | awk '/ "Voltara": \(/{print $1}'; }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep IsViewable >/dev/null; }
@@ -142,5 +147,10 @@ sleep 0.5
 read -r cx cy cw ch < <(geometry "$(main_window)")
 echo "after reset $cx $cy ${cw}x$ch"
 [ $((cx + cw / 2 - 640)) -ge -2 ] && [ $((cx + cw / 2 - 640)) -le 2 ] || fail "the window is not centred across"
+
+# 6. A second launch with --touch-bar hands over and exits; the running Voltara shows the strip.
+strip_shown() { xdotool search --onlyvisible --name '^Voltara Touch Bar$'; }
+timeout 20 "$voltara" --touch-bar >>"$work/voltara.log" 2>&1 || fail "voltara --touch-bar beside a running Voltara fails"
+wait_for strip_shown || fail "the running Voltara does not show the touch bar strip"
 stop_app
 echo "PASSED"
