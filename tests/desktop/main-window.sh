@@ -107,9 +107,13 @@ wait_for window_hidden || fail "a second click does not hide the window"
 click_icon
 wait_for window_shown || fail "the window does not show again"
 sleep 0.4
-xmessage -geometry +100+100 "another window" & other=$!
-wait_for xdotool search --onlyvisible --name '^xmessage$' || fail "no other window"
-other_id=$(xdotool search --onlyvisible --name '^xmessage$' | head -1)
+# xmessage is a window that never takes the keyboard focus unless asked to (Xt's input hint); an
+# application window takes it.
+xmessage -xrm '*input: true' -geometry +100+100 "another window" & other=$!
+# (A search that meets a window closing under it fails: it is made again.)
+other_window() { xdotool search --onlyvisible --name '^xmessage$' 2>/dev/null | head -1 | grep .; }
+wait_for other_window || fail "no other window"
+other_id=$(other_window || true)
 read -r ox oy ow oh < <(geometry "$other_id")
 xdotool mousemove $((ox + 10)) $((oy + 10)) click 1
 wait_for window_hidden || fail "the window stays open when another window is clicked"
@@ -149,7 +153,7 @@ echo "after reset $cx $cy ${cw}x$ch"
 [ $((cx + cw / 2 - 640)) -ge -2 ] && [ $((cx + cw / 2 - 640)) -le 2 ] || fail "the window is not centred across"
 
 # 6. A second launch with --touch-bar hands over and exits; the running Voltara shows the strip.
-strip_shown() { xdotool search --onlyvisible --name '^Voltara Touch Bar$'; }
+strip_shown() { xdotool search --onlyvisible --name '^Voltara Touch Bar$' 2>/dev/null | grep . >/dev/null; }
 timeout 20 "$voltara" --touch-bar >>"$work/voltara.log" 2>&1 || fail "voltara --touch-bar beside a running Voltara fails"
 wait_for strip_shown || fail "the running Voltara does not show the touch bar strip"
 stop_app
