@@ -45,10 +45,9 @@ QVModuleListViewController::~QVModuleListViewController()
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-void QVModuleListViewController::setupUi(QWidget* view)
+void QVModuleListViewController::setupUi(QWidget*)
 {
-    ui->setupUi(view);
-    m_uiReady = true;
+    // The scroll view and the table are made with the modules (loadModulesIfNeeded).
     makeSettingsMenu();
 }
 
@@ -121,6 +120,8 @@ void QVModuleListViewController::loadModulesIfNeeded()
     if (m_modulesLoaded)
         return;
     m_modulesLoaded = true;
+    ui->setupUi(view());
+    m_uiReady = true;
     makeModules();
     autoAdjustHeight();
     // In the background the refresh that brings the list forward (startUpdating) comes next.

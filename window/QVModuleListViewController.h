@@ -37,7 +37,7 @@ public:
     bool isBackground() const { return m_isBackground; }
     void setIsBackground(bool isBackground);
     // The column of module rows (a plain stack, so assistive technology reaches every control of
-    // every module) and the scroll view around it.
+    // every module) and the scroll view around it; null until loadModulesIfNeeded.
     QScrollArea* scrollView() const;
     QWidget* tableView() const;
     RWStatusItemController* statusItemController() const { return m_statusItemController.get(); }
@@ -45,8 +45,8 @@ public:
     const std::shared_ptr<KZTimer>& updateTimer() const { return m_updateTimer; }
     // The modules, top to bottom; empty until loadModulesIfNeeded.
     const std::vector<std::shared_ptr<QVModuleViewController>>& modulesArray() const { return m_modulesArray; }
-    // Makes the modules, stacks them in the table and refreshes them, the first time only (the
-    // window calls it when it first shows).
+    // Makes the table, the modules in it and refreshes them, the first time only (the window calls
+    // it when it first shows).
     void loadModulesIfNeeded();
     bool modulesLoaded() const { return m_modulesLoaded; }
     // The settings menu's charge, health and time rows, from the current reading (when the menu
