@@ -1,11 +1,12 @@
 #include "menubar/TraySquarePicture.h"
 
+#include "menubar/TraySquareIconEngine.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -174,27 +175,29 @@ QImage TraySquarePicture::image(int size, double devicePixelRatio) const
 
 QIcon TraySquarePicture::icon() const
 {
-    QIcon icon;
-    for (int size : sizes()) {
-        for (double ratio : {1.0, 2.0}) {
-            QImage picture = image(size, ratio);
-            picture.setDevicePixelRatio(ratio);
-            icon.addPixmap(QPixmap::fromImage(picture));
-        }
-    }
-    return icon;
+    return QIcon(new TraySquareIconEngine(*this));
 }
 
 QString TraySquarePicture::numberText(const QString& statusText)
 {
-    static const QRegularExpression percentage(QStringLiteral("^(\\d+)%$"));
-    static const QRegularExpression time(QStringLiteral("^0*(\\d+):(\\d\\d)$"));
-    static const QRegularExpression number(QStringLiteral("^\\d+$"));
-    if (const auto match = percentage.match(statusText); match.hasMatch())
-        return match.captured(1);
-    if (const auto match = time.match(statusText); match.hasMatch())
-        return match.captured(1) + QLatin1Char(':') + match.captured(2);
-    if (number.match(statusText).hasMatch())
+    // Plain character tests: the tray must not load a pattern engine for three shapes of text.
+    const auto digits = [](QStringView text) {
+        return !text.isEmpty()
+            && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    const QStringView text(statusText);
+    if (text.endsWith(u'%') && digits(text.chopped(1)))
+        return text.chopped(1).toString();
+    if (const qsizetype colon = text.indexOf(u':'); colon > 0) {
+        QStringView hours = text.first(colon);
+        const QStringView minutes = text.sliced(colon + 1);
+        if (digits(hours) && minutes.size() == 2 && digits(minutes)) {
+            while (hours.size() > 1 && hours.front() == u'0')
+                hours = hours.sliced(1);
+            return hours.toString() + QLatin1Char(':') + minutes.toString();
+        }
+    }
+    if (digits(text))
         return statusText;
     return QString();
 }

@@ -40,7 +40,8 @@ struct TraySquarePicture {
 
     // The picture `size` points square at `devicePixelRatio`.
     QImage image(int size, double devicePixelRatio = 1) const;
-    // Every size of sizes() at ratios 1 and 2, so each host picks a sharp one.
+    // Every size of sizes() at ratios 1 and 2, so each host picks a sharp one; each is drawn when a
+    // host asks for it (TraySquareIconEngine).
     QIcon icon() const;
 
     // The number of a status text: "42" of "42%", "1:30" of "01:30"; empty for a text that is not a

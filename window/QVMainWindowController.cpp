@@ -43,10 +43,21 @@ void QVMainWindowController::kz_viewDidLoad()
     w->setAttribute(Qt::WA_TranslucentBackground, false);
     w->resize(kWindowWidth, 1);
 
+    // The list brings the status item, the settings menu and the refresh; its modules and the dock
+    // button are made when the window first shows (loadContentIfNeeded).
     m_moduleListViewController = KZViewController::controller<QVModuleListViewController>();
     m_moduleListViewController->setTouchBar(m_touchBar);
+    setStatusItem(m_moduleListViewController->statusItemController()->statusItem());
+}
+
+void QVMainWindowController::loadContentIfNeeded()
+{
+    if (!m_moduleListViewController || m_currentViewController)
+        return;
+    m_moduleListViewController->loadModulesIfNeeded();
     setCurrentViewController(m_moduleListViewController);
 
+    QWidget* w = window();
     m_dockButton = new QToolButton(w);
     m_dockButton->setObjectName(QStringLiteral("dockButton"));
     m_dockButton->setStyleSheet(QStringLiteral(
@@ -58,8 +69,7 @@ void QVMainWindowController::kz_viewDidLoad()
     });
     m_dockButton->raise();
     updateDockButton();
-
-    setStatusItem(m_moduleListViewController->statusItemController()->statusItem());
+    m_dockButton->show();
 }
 
 void QVMainWindowController::updateDockButton()
@@ -129,6 +139,7 @@ void QVMainWindowController::setCurrentView(QWidget* view, bool animated)
 
 void QVMainWindowController::windowWillShow()
 {
+    loadContentIfNeeded();
     if (m_moduleListViewController)
         m_moduleListViewController->startUpdating();
 }

@@ -23,10 +23,13 @@ public:
     QWidget* currentView() const { return m_currentView; }
     KZViewController* currentViewController() const { return m_currentViewController.get(); }
     QVModuleListViewController* moduleListViewController() const { return m_moduleListViewController.get(); }
-    // The button that docks and detaches the window.
+    // The button that docks and detaches the window (made with the content).
     QToolButton* dockButton() const { return m_dockButton; }
 
     void setCurrentViewController(std::shared_ptr<KZViewController> controller);
+    // Makes the window's content (the module list's modules and the dock button) the first time
+    // the window shows; until then the window is empty and only the status item and the refresh run.
+    void loadContentIfNeeded();
     void setCurrentView(QWidget* view, bool animated = true);
 
     void windowWillShow() override;

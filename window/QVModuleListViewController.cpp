@@ -45,10 +45,9 @@ QVModuleListViewController::~QVModuleListViewController()
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-void QVModuleListViewController::setupUi(QWidget* view)
+void QVModuleListViewController::setupUi(QWidget*)
 {
-    ui->setupUi(view);
-    m_uiReady = true;
+    // The scroll view and the table are made with the modules (loadModulesIfNeeded).
     makeSettingsMenu();
 }
 
@@ -76,6 +75,8 @@ void QVModuleListViewController::makeSettingsMenu()
     add(tr("Voltara News…"), "openMailingList", &QVModuleListViewController::openMailingList);
     m_settingsMenu->addSeparator();
     add(tr("Quit Voltara"), "quit", &QVModuleListViewController::quit);
+    // The charge, health and time rows show the reading of the moment the menu opens.
+    connect(m_settingsMenu.get(), &QMenu::aboutToShow, this, &QVModuleListViewController::updateMenuRows);
 }
 
 QScrollArea* QVModuleListViewController::scrollView() const
@@ -104,17 +105,46 @@ void QVModuleListViewController::kz_viewDidLoad()
         QStringLiteral("QVNotificationPowerSourceDidChange"), nullptr,
         [this](const Notification&) { updateModules(); }, this);
 
-    // 3. A first refresh: the reading and the status item.
+    // 3. A first refresh: the reading and the status item. The modules are made when the window
+    // first shows (loadModulesIfNeeded): a tray application whose window stays closed never needs them.
     updateModules();
-    // 4.
-    makeModules();
-    // 5.
-    autoAdjustHeight();
-    // 6. The periodic refresh (which refreshes once more at once).
+    // 4. The periodic refresh (which refreshes once more at once).
     setupTimer();
-    // 7.
+    // 5.
     if (m_touchBar)
         m_touchBar->setDelegate(this);
+}
+
+void QVModuleListViewController::loadModulesIfNeeded()
+{
+    if (m_modulesLoaded)
+        return;
+    m_modulesLoaded = true;
+    ui->setupUi(view());
+    m_uiReady = true;
+    makeModules();
+    autoAdjustHeight();
+    // In the background the refresh that brings the list forward (startUpdating) comes next.
+    if (!m_isBackground) {
+        for (const auto& module : m_modulesArray)
+            module->update();
+    }
+}
+
+const std::shared_ptr<QVChargeDetailsModuleViewController>& QVModuleListViewController::chargeDetails()
+{
+    // Made without its view: the settings menu's rows need only the reading.
+    if (!m_chargeDetails) {
+        m_chargeDetails = std::make_shared<QVChargeDetailsModuleViewController>();
+        m_chargeDetails->setSettingsMenu(m_settingsMenu.get());
+    }
+    return m_chargeDetails;
+}
+
+void QVModuleListViewController::updateMenuRows()
+{
+    if (QVBatteryManager::sharedManager().hasBatteryInstalled())
+        chargeDetails()->updateMenu();
 }
 
 void QVModuleListViewController::makeModules()
@@ -123,8 +153,8 @@ void QVModuleListViewController::makeModules()
     if (QVBatteryManager::sharedManager().hasBatteryInstalled()) {
         auto values = KZViewController::controller<QVValuesModuleViewController>();
         values->setSettingsMenu(m_settingsMenu.get());
-        auto chargeDetails = KZViewController::controller<QVChargeDetailsModuleViewController>();
-        chargeDetails->setSettingsMenu(m_settingsMenu.get());
+        std::shared_ptr<QVChargeDetailsModuleViewController> chargeDetails = this->chargeDetails();
+        chargeDetails->loadViewIfNeeded();
         m_modulesArray = {values, chargeDetails, KZViewController::controller<QVBatteryDetailsModuleViewController>(),
                           KZViewController::controller<QVTimeRemainingModuleViewController>(),
                           KZViewController::controller<QVPowerHistoryModuleViewController>()};

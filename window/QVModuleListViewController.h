@@ -12,6 +12,7 @@
 
 class CustomTouchBarItem;
 class KZTimer;
+class QVChargeDetailsModuleViewController;
 class QVModuleViewController;
 class QVTouchBarViewController;
 class TouchBar;
@@ -36,14 +37,21 @@ public:
     bool isBackground() const { return m_isBackground; }
     void setIsBackground(bool isBackground);
     // The column of module rows (a plain stack, so assistive technology reaches every control of
-    // every module) and the scroll view around it.
+    // every module) and the scroll view around it; null until loadModulesIfNeeded.
     QScrollArea* scrollView() const;
     QWidget* tableView() const;
     RWStatusItemController* statusItemController() const { return m_statusItemController.get(); }
     QMenu* settingsMenu() const { return m_settingsMenu.get(); }
     const std::shared_ptr<KZTimer>& updateTimer() const { return m_updateTimer; }
-    // The modules, top to bottom.
+    // The modules, top to bottom; empty until loadModulesIfNeeded.
     const std::vector<std::shared_ptr<QVModuleViewController>>& modulesArray() const { return m_modulesArray; }
+    // Makes the table, the modules in it and refreshes them, the first time only (the window calls
+    // it when it first shows).
+    void loadModulesIfNeeded();
+    bool modulesLoaded() const { return m_modulesLoaded; }
+    // The settings menu's charge, health and time rows, from the current reading (when the menu
+    // opens, and with every refresh of the charge details module).
+    void updateMenuRows();
     // Not owned. The list becomes its delegate.
     TouchBar* touchBar() const { return m_touchBar; }
     void setTouchBar(TouchBar* touchBar);
@@ -87,6 +95,7 @@ private:
     std::unique_ptr<Ui::QVModuleListViewController> ui;
     bool m_uiReady = false;
     bool m_isBackground = false;
+    bool m_modulesLoaded = false;
     std::shared_ptr<RWStatusItemController> m_statusItemController;
     std::unique_ptr<QMenu> m_settingsMenu;
     std::shared_ptr<KZTimer> m_updateTimer;
@@ -94,6 +103,9 @@ private:
     QPointer<TouchBar> m_touchBar;
     std::shared_ptr<QVTouchBarViewController> m_touchBarViewController;
     std::shared_ptr<CustomTouchBarItem> m_touchBarItem;
+    // The charge details module, which also keeps the settings menu's rows; made on first use.
+    const std::shared_ptr<QVChargeDetailsModuleViewController>& chargeDetails();
+    std::shared_ptr<QVChargeDetailsModuleViewController> m_chargeDetails;
     void makeModules();
     void reloadTable();
 };

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QStandardPaths>
 #include <QThreadPool>
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <type_traits>
 #include <mutex>
 
 namespace {
@@ -26,23 +28,61 @@ std::atomic<quint32> g_nextId{1};
 // after Voltara does).
 constexpr std::chrono::seconds kRetryAfterFailure{60};
 
+// libcanberra's functions, loaded with the library on the first sound: a tray application that
+// never plays one does not carry the library and its decoders.
+struct Canberra {
+    decltype(&ca_context_create) create = nullptr;
+    decltype(&ca_context_change_props) changeProps = nullptr;
+    decltype(&ca_context_open) open = nullptr;
+    decltype(&ca_context_destroy) destroy = nullptr;
+    decltype(&ca_context_play) play = nullptr;
+    decltype(&ca_context_cancel) cancel = nullptr;
+};
+
+// Null when the library cannot be loaded. Called with g_contextLock held.
+const Canberra* canberra()
+{
+    static std::optional<Canberra> functions;
+    static bool tried = false;
+    if (tried)
+        return functions ? &*functions : nullptr;
+    tried = true;
+    QLibrary library(QStringLiteral("canberra"), 0);
+    if (!library.load())
+        return nullptr;
+    Canberra loaded;
+    const auto resolve = [&library](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+        return function != nullptr;
+    };
+    if (resolve(loaded.create, "ca_context_create") && resolve(loaded.changeProps, "ca_context_change_props")
+        && resolve(loaded.open, "ca_context_open") && resolve(loaded.destroy, "ca_context_destroy")
+        && resolve(loaded.play, "ca_context_play") && resolve(loaded.cancel, "ca_context_cancel"))
+        functions = loaded;
+    // The library stays loaded for the rest of the process (QLibrary does not unload on destruction).
+    return functions ? &*functions : nullptr;
+}
+
 // The one libcanberra context, opened on first use; null while no sound output is available.
 ca_context* sharedContext()
 {
     if (g_context)
         return g_context;
+    const Canberra* ca = canberra();
+    if (!ca)
+        return nullptr;
     const auto now = std::chrono::steady_clock::now();
     if (g_lastFailure && now - *g_lastFailure < kRetryAfterFailure)
         return nullptr;
     ca_context* context = nullptr;
-    if (ca_context_create(&context) != CA_SUCCESS) {
+    if (ca->create(&context) != CA_SUCCESS) {
         g_lastFailure = now;
         return nullptr;
     }
-    ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Voltara", CA_PROP_APPLICATION_ID,
-                            "org.voltara.Voltara", nullptr);
-    if (ca_context_open(context) != CA_SUCCESS) {
-        ca_context_destroy(context);
+    ca->changeProps(context, CA_PROP_APPLICATION_NAME, "Voltara", CA_PROP_APPLICATION_ID, "org.voltara.Voltara",
+                    nullptr);
+    if (ca->open(context) != CA_SUCCESS) {
+        ca->destroy(context);
         g_lastFailure = now;
         return nullptr;
     }
@@ -183,7 +223,7 @@ bool SystemSound::play()
     QThreadPool::globalInstance()->start([path, id] {
         std::lock_guard<std::mutex> lock(g_contextLock);
         if (ca_context* context = sharedContext())
-            ca_context_play(context, id, CA_PROP_MEDIA_FILENAME, path.constData(), CA_PROP_EVENT_DESCRIPTION,
+            canberra()->play(context, id, CA_PROP_MEDIA_FILENAME, path.constData(), CA_PROP_EVENT_DESCRIPTION,
                             "Voltara alert", nullptr);
     });
     return true;
@@ -195,6 +235,6 @@ void SystemSound::stop()
     QThreadPool::globalInstance()->start([id] {
         std::lock_guard<std::mutex> lock(g_contextLock);
         if (g_context)
-            ca_context_cancel(g_context, id);
+            canberra()->cancel(g_context, id);
     });
 }

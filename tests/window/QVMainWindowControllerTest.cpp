@@ -50,10 +50,29 @@ TEST_F(QVMainWindowControllerTest, TheWindowShowsTheFiveModulesAndAnswersTheStat
     auto controller = KZWindowController::controller<QVMainWindowController>(&touchBar);
     QVModuleListViewController* list = controller->moduleListViewController();
     ASSERT_TRUE(list);
-    EXPECT_EQ(controller->currentViewController(), list);
-    EXPECT_EQ(controller->currentView(), list->view());
     EXPECT_EQ(list->statusItemController()->statusItem()->delegate(), controller.get());
     EXPECT_EQ(touchBar.delegate(), list);
+
+    // Until the window first shows it has no content; refreshes do not make it.
+    tree.apply({true, 40, "Discharging", false, 7200});
+    list->updateTimer()->timerDidFinish(nullptr);
+    EXPECT_EQ(list->statusItemController()->statusItem()->badge(), "40%");
+    EXPECT_TRUE(list->modulesArray().empty());
+    EXPECT_FALSE(controller->currentViewController());
+    EXPECT_FALSE(controller->dockButton());
+
+    // Showing announces itself with the window as object.
+    QObject* shown = nullptr;
+    QObject observation;
+    NotificationCenter::defaultCenter().addObserver(
+        "QVNotification.windowDidShow", nullptr, [&shown](const Notification& n) { shown = n.object; }, &observation);
+    tree.apply({true, 42, "Discharging", false, 7200});
+    controller->actuallyShowWindow(false);
+    EXPECT_EQ(shown, controller->window());
+    EXPECT_EQ(controller->currentViewController(), list);
+    EXPECT_EQ(controller->currentView(), list->view());
+    ASSERT_TRUE(controller->dockButton());
+    EXPECT_TRUE(controller->dockButton()->isVisible());
 
     ASSERT_EQ(list->modulesArray().size(), 5u);
     EXPECT_TRUE(module<QVValuesModuleViewController>(list, 0));
@@ -73,19 +92,12 @@ TEST_F(QVMainWindowControllerTest, TheWindowShowsTheFiveModulesAndAnswersTheStat
     EXPECT_EQ(list->view()->height(), height);
     EXPECT_EQ(controller->window()->size(), QSize(300, height));
     EXPECT_EQ(module<QVValuesModuleViewController>(list, 0)->chargeLabel()->text(), "42%");
-
-    // Showing announces itself with the window as object.
-    QObject* shown = nullptr;
-    QObject observation;
-    NotificationCenter::defaultCenter().addObserver(
-        "QVNotification.windowDidShow", nullptr, [&shown](const Notification& n) { shown = n.object; }, &observation);
-    controller->actuallyShowWindow(false);
-    EXPECT_EQ(shown, controller->window());
 }
 
 TEST_F(QVMainWindowControllerTest, HiddenWindowRefreshesTheStatusItemButNoModule)
 {
     auto controller = KZWindowController::controller<QVMainWindowController>();
+    controller->actuallyShowWindow(false);
     QVModuleListViewController* list = controller->moduleListViewController();
     auto* values = module<QVValuesModuleViewController>(list, 0);
     auto* details = module<QVBatteryDetailsModuleViewController>(list, 2);
@@ -109,6 +121,7 @@ TEST_F(QVMainWindowControllerTest, WithoutBatteryOnlyTheNoBatteryModule)
 {
     tree.apply({false});
     auto controller = KZWindowController::controller<QVMainWindowController>();
+    controller->actuallyShowWindow(false);
     QVModuleListViewController* list = controller->moduleListViewController();
     ASSERT_EQ(list->modulesArray().size(), 1u);
     auto* noBattery = module<QVNoBatteryModuleViewController>(list, 0);

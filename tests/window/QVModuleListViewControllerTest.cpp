@@ -106,16 +106,32 @@ TEST_F(QVModuleListViewControllerTest, WithoutBatteryThereIsNoTimer)
 TEST_F(QVModuleListViewControllerTest, SettingsMenuActions)
 {
     auto list = KZViewController::controller<QVModuleListViewController>();
+    const auto batteryRows = [&list] {
+        QStringList rows;
+        for (QAction* item : list->settingsMenu()->actions()) {
+            if (item->data().toInt() == 1002)
+                rows << item->text();
+        }
+        return rows;
+    };
+    // The charge, health and time rows stand under their anchor at the top, with the reading of the
+    // moment the menu opens, even while the modules were never made.
+    EXPECT_TRUE(batteryRows().isEmpty());
+    tree.apply({true, 57, "Discharging", false, 7200});
+    list->updateModules();
+    emit list->settingsMenu()->aboutToShow();
+    EXPECT_FALSE(list->modulesLoaded());
+    ASSERT_EQ(batteryRows().size(), 3);
+    EXPECT_EQ(batteryRows().first(), "Current Charge: 57%");
+    tree.apply({true, 58, "Discharging", false, 7200});
+    list->updateModules();
+    emit list->settingsMenu()->aboutToShow();
+    EXPECT_EQ(batteryRows(), (QStringList{"Current Charge: 58%", "Health: 100%", "Time Remaining: 2h"}));
     QStringList names;
-    int batteryRows = 0;
     for (QAction* item : list->settingsMenu()->actions()) {
-        if (item->data().toInt() == 1002)
-            ++batteryRows;
-        else if (!item->isSeparator())
+        if (item->data().toInt() != 1002 && !item->isSeparator())
             names << item->objectName();
     }
-    // The charge, health and time rows stand under their anchor at the top.
-    EXPECT_EQ(batteryRows, 3);
     EXPECT_EQ(names, (QStringList{"batteryRowsAnchor", "openPreferences", "resetAppWindow", "openCustomerSupport", "rateApp",
                                   "openMailingList", "quit"}));
 
