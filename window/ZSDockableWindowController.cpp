@@ -370,6 +370,7 @@ void ZSDockableWindowController::watchFocusHeldWithoutActivation()
     if (m_focusWatch || !w->isVisible() || w->isActiveWindow() || QGuiApplication::focusWindow() != w->windowHandle())
         return;
     m_focusWatch = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        qCDebug(lcWindow) << "focus window now" << focus;
         if (focus && focus == window()->windowHandle())
             return;
         disconnect(m_focusWatch);
@@ -490,6 +491,7 @@ void ZSDockableWindowController::windowDidBecomeKey()
 
 void ZSDockableWindowController::windowDidResignKey()
 {
+    qCDebug(lcWindow) << "resign key: ordering out" << m_orderingOut << "can hide" << m_canHide;
     // The window's own ordering out takes its focus too: that is no loss of focus.
     if (m_orderingOut)
         return;
