@@ -39,8 +39,27 @@ double StatusBarItem::thickness()
     return kDefaultThickness;
 }
 
+void StatusBarItem::setImageLater(std::function<QImage()> draw)
+{
+    if (!m_hasSquareIcon) {
+        setImage(draw());
+        return;
+    }
+    m_drawImage = std::move(draw);
+}
+
+const QImage& StatusBarItem::image() const
+{
+    if (m_drawImage) {
+        m_image = m_drawImage();
+        m_drawImage = nullptr;
+    }
+    return m_image;
+}
+
 void StatusBarItem::setImage(const QImage& image)
 {
+    m_drawImage = nullptr;
     if (image == m_image && !m_image.isNull())
         return;
     m_image = image;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QImage>
+
+#include <functional>
+
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -32,7 +35,10 @@ public:
     // The item's wide picture. The tray shows it only while it has no square icon; an unchanged
     // image is not sent again.
     void setImage(const QImage& image);
-    const QImage& image() const { return m_image; }
+    // Once the tray shows the square icon nothing on screen shows the wide picture: its owner may
+    // then hand over how to draw it instead, and the picture is drawn when it is asked for.
+    void setImageLater(std::function<QImage()> draw);
+    const QImage& image() const;
     // The picture for the tray's square slot, in the sizes hosts ask for; from now on the tray
     // shows it instead of the wide picture.
     void setSquareIcon(const QIcon& icon);
@@ -58,7 +64,8 @@ private:
     void showIcon(const QIcon& icon);
 
     QSystemTrayIcon* m_tray = nullptr;
-    QImage m_image;
+    mutable QImage m_image;
+    mutable std::function<QImage()> m_drawImage;   // set while the picture waits to be drawn
     bool m_hasSquareIcon = false;
     double m_length = kVariableLength;
 };

@@ -299,8 +299,11 @@ QImage WQStatusItem::renderImage()
 void WQStatusItem::display()
 {
     m_needsDisplay = false;
-    m_statusItem->setImage(renderImage());
     updateSquareIcon();
+    // With the square icon in the tray the wide picture is drawn only when it is asked for: an idle
+    // tray application then loads neither the badge's font nor the SVG renderer's work.
+    QPointer<WQStatusItem> self(this);
+    m_statusItem->setImageLater([self] { return self ? self->renderImage() : QImage(); });
     m_statusItem->setToolTip(toolTipText());
 }
 
