@@ -352,6 +352,7 @@ bool QVHistoryStore::openFile(const QString& path)
     if (!prepareWriter(db, m_statements, &error))
         return refuse(error);
     m_writer = db;
+    m_source = snapshotSource(schemaVersion);
     // The check and a migration read the whole file once; what they needed goes back to the system
     // rather than staying with a process that then idles for days.
     sqlite3_db_release_memory(db);
@@ -457,9 +458,12 @@ bool QVHistoryStore::openForReading(const QString& path, ReadMode mode, QString*
     const long long version = queryInt(db, "PRAGMA user_version");
     if (version > schemaVersion)
         return refuse(QStringLiteral("written by a newer version of Voltara (store version %1)").arg(version));
-    if (version < 1 || queryInt(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'QVSnapshot'") != 1)
+    const long long tables = queryInt(
+        db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('QVSnapshot', 'QVBatteryState')");
+    if (version < 1 || tables != (version >= 4 ? 2 : 1))
         return refuse(QStringLiteral("not a Voltara history store (unknown store version %1)").arg(version));
-    m_readingViewFrom = version < schemaVersion ? static_cast<int>(version) : 0;
+    m_readingViewFrom = version < 3 ? static_cast<int>(version) : 0;
+    m_source = snapshotSource(static_cast<int>(version));
     if (!prepareReader(db, error))
         return refuse(*error);
     m_readers.push_back(db);
@@ -575,6 +579,7 @@ QVSaveResult QVHistoryStore::write(Job& job, bool* busy)
         *busy = isBusy(sqlite3_extended_errcode(m_writer));
         if (!sqlite3_get_autocommit(m_writer))
             exec(m_writer, "ROLLBACK");
+        forgetStates(m_statements);
         result.inserted = result.skippedDuplicates = 0;
         return result;
     };
@@ -765,7 +770,7 @@ std::vector<QVSnapshot> QVHistoryStore::fetchSnapshots(const QVSnapshotFilter& f
     if (!db)
         return rows;
     {
-        Query query(db, QStringLiteral("SELECT %1 FROM QVSnapshot%2 ORDER BY dateKey").arg(columnList(), whereClause(filter)),
+        Query query(db, QStringLiteral("SELECT %1 FROM %2%3 ORDER BY dateKey").arg(columnList(), m_source, whereClause(filter)),
                     filter);
         while (query.next())
             rows.push_back(read(query.statement(), 0));
@@ -800,8 +805,8 @@ bool QVHistoryStore::visitRows(const QVSnapshotFilter& filter, const QStringList
         return false;
     bool ok = false;
     {
-        Query query(db, QStringLiteral("SELECT %1 FROM QVSnapshot%2 ORDER BY dateKey")
-                            .arg(columns.join(", "), whereClause(filter)),
+        Query query(db, QStringLiteral("SELECT %1 FROM %2%3 ORDER BY dateKey")
+                            .arg(columns.join(", "), m_source, whereClause(filter)),
                     filter);
         const int count = static_cast<int>(attributes.size());
         std::vector<double> values(static_cast<size_t>(count));
@@ -841,7 +846,7 @@ std::int64_t QVHistoryStore::count(const QVSnapshotFilter& filter, QString* erro
         return -1;
     std::int64_t result = -1;
     {
-        Query query(db, QStringLiteral("SELECT count(*) FROM QVSnapshot%1").arg(whereClause(filter)), filter);
+        Query query(db, QStringLiteral("SELECT count(*) FROM %1%2").arg(m_source, whereClause(filter)), filter);
         if (query.next())
             result = sqlite3_column_int64(query.statement(), 0);
         if (!query.report(error))
@@ -860,9 +865,9 @@ std::vector<QVCycleAverage> QVHistoryStore::averageMaxChargeByCycles(QString* er
         return groups;
     {
         Query query(db,
-                    QStringLiteral("SELECT cycles, maxCapacity, avg(maxCharge) FROM QVSnapshot%1"
+                    QStringLiteral("SELECT cycles, maxCapacity, avg(maxCharge) FROM %1%2"
                                    " GROUP BY cycles, maxCapacity ORDER BY cycles, maxCapacity")
-                        .arg(whereClause(filter)),
+                        .arg(m_source, whereClause(filter)),
                     filter);
         while (query.next()) {
             sqlite3_stmt* s = query.statement();
