@@ -172,6 +172,7 @@ private:
     int m_busyTimeoutMs = 10000;
     int m_readingViewFrom = 0;   // a read-only store of a layout before 3: its version (read through a view)
     QString m_source;            // what the reads select from (QVStoreSchema::snapshotSource)
+    bool m_stateTable = false;   // the layout keeps the battery states in a table of their own
     // Read-only stores: how the read connections open the file (a URI and its flags, and a VFS name or null).
     QByteArray m_readerUri;
     int m_readerFlags = 0;

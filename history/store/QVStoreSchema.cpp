@@ -223,6 +223,13 @@ const QStringList& healthTexts()
     return texts;
 }
 
+const QStringList& stateAttributes()
+{
+    static const QStringList names{"maxCharge", "maxCapacity", "cycles", "isCharging", "isConnectedToPowerSource",
+                                   "isFullyCharged", "osxHealth"};
+    return names;
+}
+
 QString columnForAttribute(const QString& attribute)
 {
     return attribute == QLatin1String("date") ? QStringLiteral("dateKey") : attribute;

@@ -67,6 +67,8 @@ QString columnList();
 // What the readers select from (the FROM clause) in a store of layout `version`: from version 4
 // on, the snapshots joined with their battery states; before, the one table (or the reading view).
 QString snapshotSource(int version);
+// The attributes kept in QVBatteryState from version 4 on, by their column names.
+const QStringList& stateAttributes();
 // The stored column of an attribute ("dateKey" for "date").
 QString columnForAttribute(const QString& attribute);
 // An SQL expression with the attribute's decoded value (for filters).

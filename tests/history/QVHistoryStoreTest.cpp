@@ -483,6 +483,27 @@ TEST_F(HistoryStoreTest, EveryAttributeAndEveryAbsentValueComesBackThroughTheSta
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i], expected[i]) << "row " << i << ", case " << i % cases.size();
     EXPECT_EQ(stateRows(path()), static_cast<long long>(states.size())) << "a known state is never stored twice";
+    // The flat values: state values looked up by id (a filter of dates only) and through the join
+    // (a filter that reads a state attribute) agree with the rows.
+    const QStringList attributes{"cycles", "date", "isCharging", "chargeLevel", "maxCharge"};
+    const auto flat = [](const QVSnapshot& r) {
+        const auto value = [](const auto& v) { return v ? double(*v) : NAN; };
+        return std::vector<double>{value(r.cycles), value(r.date), value(r.isCharging), value(r.chargeLevel),
+                                   value(r.maxCharge)};
+    };
+    const auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return a.size() == b.size()
+               && std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) { return x == y || (x != x && y != y); });
+    };
+    std::vector<double> all, onBattery;
+    for (const QVSnapshot& r : expected) {
+        const auto values = flat(r);
+        all.insert(all.end(), values.begin(), values.end());
+        if (r.isConnectedToPowerSource == false)
+            onBattery.insert(onBattery.end(), values.begin(), values.end());
+    }
+    EXPECT_TRUE(same(reopened.fetchValues(QVSnapshotFilter::dateRange(0, 1e10), attributes), all));
+    EXPECT_TRUE(same(reopened.fetchValues(QVSnapshotFilter::onBattery(), attributes), onBattery));
     // The filters read the states' attributes by their names.
     EXPECT_EQ(reopened.count(QVSnapshotFilter::onBattery()), 3 * qsizetype(cases.size() - 4));
     EXPECT_EQ(reopened.count(QVSnapshotFilter::charging() && QVSnapshotFilter::dateRange(1000, 1999)), 1);
