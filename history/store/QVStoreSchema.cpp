@@ -307,8 +307,9 @@ constexpr const char* version3Columns =
     "dateKey, chargeLevel, currentCharge, maxCharge, maxCapacity, cycles, isCharging, isConnectedToPowerSource,"
     " isFullyCharged, osxHealth, powerUsageWatts, temperature, timeRemainingEstimate";
 
-// A writer keeps at most this many states in memory (a year of minutes has about 1,500).
-constexpr std::size_t rememberedStates = 1 << 16;
+// A writer keeps at most this many states in memory (a year of minutes has about 1,500); beyond, a
+// state costs a query.
+constexpr std::size_t rememberedStates = 4096;
 
 // The stored values of a row's battery state, as one string: the writer's key for the state.
 std::string stateKey(const QVSnapshot& r)
