@@ -1,8 +1,8 @@
 // The year page of the power history as a whole command (`voltara history power --range year`, a
 // process of its own reading the store where it is) next to the floor: the sqlite3 program scanning
-// the same rows' date and state columns. Both print to /dev/null; the store holds a laptop's minutes
-// from the start of this year's page until now and is closed (no log, as when the tray application
-// is not running).
+// the same rows' date and state columns (joined with their battery states, as the store keeps them).
+// Both print to /dev/null; the store holds a laptop's minutes from the start of this year's page
+// until now and is closed (no log, as when the tray application is not running).
 #include "history/calendar/QVDateRange.h"
 #include "history/store/QVHistoryStore.h"
 #include "support/LaptopYear.h"
@@ -90,7 +90,8 @@ void BM_BareScanCommand(benchmark::State& state)
     }
     runCommand(state, sqlite3,
                {yearStore().path,
-                "SELECT dateKey, isConnectedToPowerSource, isCharging, chargeLevel, isFullyCharged FROM QVSnapshot"});
+                "SELECT dateKey, isConnectedToPowerSource, isCharging, chargeLevel, isFullyCharged"
+                " FROM QVSnapshot JOIN QVBatteryState ON QVBatteryState.id = QVSnapshot.stateId"});
 }
 BENCHMARK(BM_BareScanCommand)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 using namespace QVStoreSchema;
 
@@ -352,6 +353,8 @@ bool QVHistoryStore::openFile(const QString& path)
     if (!prepareWriter(db, m_statements, &error))
         return refuse(error);
     m_writer = db;
+    m_source = snapshotSource(schemaVersion);
+    m_stateTable = true;
     // The check and a migration read the whole file once; what they needed goes back to the system
     // rather than staying with a process that then idles for days.
     sqlite3_db_release_memory(db);
@@ -457,9 +460,13 @@ bool QVHistoryStore::openForReading(const QString& path, ReadMode mode, QString*
     const long long version = queryInt(db, "PRAGMA user_version");
     if (version > schemaVersion)
         return refuse(QStringLiteral("written by a newer version of Voltara (store version %1)").arg(version));
-    if (version < 1 || queryInt(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'QVSnapshot'") != 1)
+    const long long tables = queryInt(
+        db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('QVSnapshot', 'QVBatteryState')");
+    if (version < 1 || tables != (version >= 4 ? 2 : 1))
         return refuse(QStringLiteral("not a Voltara history store (unknown store version %1)").arg(version));
-    m_readingViewFrom = version < schemaVersion ? static_cast<int>(version) : 0;
+    m_readingViewFrom = version < 3 ? static_cast<int>(version) : 0;
+    m_source = snapshotSource(static_cast<int>(version));
+    m_stateTable = version >= 4;
     if (!prepareReader(db, error))
         return refuse(*error);
     m_readers.push_back(db);
@@ -575,6 +582,7 @@ QVSaveResult QVHistoryStore::write(Job& job, bool* busy)
         *busy = isBusy(sqlite3_extended_errcode(m_writer));
         if (!sqlite3_get_autocommit(m_writer))
             exec(m_writer, "ROLLBACK");
+        forgetStates(m_statements);
         result.inserted = result.skippedDuplicates = 0;
         return result;
     };
@@ -765,7 +773,7 @@ std::vector<QVSnapshot> QVHistoryStore::fetchSnapshots(const QVSnapshotFilter& f
     if (!db)
         return rows;
     {
-        Query query(db, QStringLiteral("SELECT %1 FROM QVSnapshot%2 ORDER BY dateKey").arg(columnList(), whereClause(filter)),
+        Query query(db, QStringLiteral("SELECT %1 FROM %2%3 ORDER BY dateKey").arg(columnList(), m_source, whereClause(filter)),
                     filter);
         while (query.next())
             rows.push_back(read(query.statement(), 0));
@@ -795,23 +803,85 @@ bool QVHistoryStore::visitRows(const QVSnapshotFilter& filter, const QStringList
     }
     if (attributes.isEmpty())
         return true;
+    // When the filter reads no battery state, the snapshots are read alone and each row's state
+    // values are taken from those of its state id met before: a year of minutes has some 1,500
+    // states, and looking each row's state up in the state table would cost more than the scan. A
+    // new id is looked up while the scan runs, so in the same read transaction.
+    std::vector<int> fromState;   // for each attribute: its index among the state columns, or -1
+    QStringList stateColumns;
+    const bool filterReadsStates = std::any_of(stateAttributes().begin(), stateAttributes().end(),
+                                               [&](const QString& name) { return filter.sqlWhere().contains(name); });
+    if (m_stateTable && !filterReadsStates) {
+        QStringList own;
+        for (qsizetype i = 0; i < attributes.size(); ++i) {
+            const bool state = stateAttributes().contains(attributes[i]);
+            fromState.push_back(state ? static_cast<int>(stateColumns.size()) : -1);
+            (state ? stateColumns : own) << columns[i];
+        }
+        if (stateColumns.isEmpty())
+            fromState.clear();
+        else
+            columns = own << QStringLiteral("stateId");
+    }
+    const QString source = fromState.empty() ? m_source : QStringLiteral("QVSnapshot");
     sqlite3* db = takeReader(error);
     if (!db)
         return false;
     bool ok = false;
     {
-        Query query(db, QStringLiteral("SELECT %1 FROM QVSnapshot%2 ORDER BY dateKey")
-                            .arg(columns.join(", "), whereClause(filter)),
+        Query query(db, QStringLiteral("SELECT %1 FROM %2%3 ORDER BY dateKey")
+                            .arg(columns.join(", "), source, whereClause(filter)),
                     filter);
+        Query stateQuery(fromState.empty() ? nullptr : db,
+                         QStringLiteral("SELECT %1 FROM QVBatteryState WHERE id = ?").arg(stateColumns.join(", ")), {});
         const int count = static_cast<int>(attributes.size());
+        const int stateCount = static_cast<int>(stateColumns.size());
         std::vector<double> values(static_cast<size_t>(count));
+        std::unordered_map<std::int64_t, size_t> stateAt;   // state id -> its values in stateValues
+        std::vector<double> stateValues(static_cast<size_t>(stateCount), std::numeric_limits<double>::quiet_NaN());
+        std::int64_t lastState = 0;   // the state of the row before (rows of a state come in runs)
+        size_t lastAt = 0;
+        bool hasLast = false;
         while (query.next()) {
             sqlite3_stmt* s = query.statement();
-            for (int c = 0; c < count; ++c)
-                values[c] = readValue(s, c, kinds[c]);
+            if (fromState.empty()) {
+                for (int c = 0; c < count; ++c)
+                    values[c] = readValue(s, c, kinds[c]);
+                row(visitor, values.data());
+                continue;
+            }
+            const int stateColumn = count - stateCount;
+            size_t at = 0;   // an absent state id: the absent values at 0
+            if (sqlite3_column_type(s, stateColumn) != SQLITE_NULL) {
+                const std::int64_t id = sqlite3_column_int64(s, stateColumn);
+                if (hasLast && id == lastState) {
+                    at = lastAt;
+                } else if (const auto known = stateAt.find(id); known != stateAt.end()) {
+                    at = known->second;
+                } else {
+                    sqlite3_stmt* lookup = stateQuery.statement();
+                    sqlite3_reset(lookup);
+                    sqlite3_bind_int64(lookup, 1, id);
+                    if (stateQuery.next()) {
+                        at = stateValues.size();
+                        for (int c = 0; c < count; ++c)
+                            if (fromState[c] >= 0)
+                                stateValues.push_back(0);
+                        for (int c = 0; c < count; ++c)
+                            if (fromState[c] >= 0)
+                                stateValues[at + fromState[c]] = readValue(lookup, fromState[c], kinds[c]);
+                    } else if (stateQuery.failed()) {
+                        break;
+                    }
+                    stateAt.emplace(id, at);
+                }
+                lastState = id, lastAt = at, hasLast = true;
+            }
+            for (int c = 0, own = 0; c < count; ++c)
+                values[c] = fromState[c] >= 0 ? stateValues[at + fromState[c]] : readValue(s, own++, kinds[c]);
             row(visitor, values.data());
         }
-        ok = query.report(error);
+        ok = query.report(error) && (fromState.empty() || stateQuery.report(error));
     }
     returnReader(db);
     return ok;
@@ -841,7 +911,7 @@ std::int64_t QVHistoryStore::count(const QVSnapshotFilter& filter, QString* erro
         return -1;
     std::int64_t result = -1;
     {
-        Query query(db, QStringLiteral("SELECT count(*) FROM QVSnapshot%1").arg(whereClause(filter)), filter);
+        Query query(db, QStringLiteral("SELECT count(*) FROM %1%2").arg(m_source, whereClause(filter)), filter);
         if (query.next())
             result = sqlite3_column_int64(query.statement(), 0);
         if (!query.report(error))
@@ -860,9 +930,9 @@ std::vector<QVCycleAverage> QVHistoryStore::averageMaxChargeByCycles(QString* er
         return groups;
     {
         Query query(db,
-                    QStringLiteral("SELECT cycles, maxCapacity, avg(maxCharge) FROM QVSnapshot%1"
+                    QStringLiteral("SELECT cycles, maxCapacity, avg(maxCharge) FROM %1%2"
                                    " GROUP BY cycles, maxCapacity ORDER BY cycles, maxCapacity")
-                        .arg(whereClause(filter)),
+                        .arg(m_source, whereClause(filter)),
                     filter);
         while (query.next()) {
             sqlite3_stmt* s = query.statement();

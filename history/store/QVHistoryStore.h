@@ -52,7 +52,7 @@ struct QVSaveResult {
 // rows the result is empty and `error` stays empty.
 class QVHistoryStore {
 public:
-    static constexpr int schemaVersion = 3;          // PRAGMA user_version of the current layout
+    static constexpr int schemaVersion = 4;          // PRAGMA user_version of the current layout
     static constexpr int applicationID = 0x51564C54; // PRAGMA application_id of our stores
 
     // The process-wide store (opened by the application at launch), created on first use and
@@ -170,7 +170,9 @@ private:
     bool m_readOnly = false;
     std::atomic<bool> m_closed{false};
     int m_busyTimeoutMs = 10000;
-    int m_readingViewFrom = 0;   // a read-only store of an older layout: its version (read through a view)
+    int m_readingViewFrom = 0;   // a read-only store of a layout before 3: its version (read through a view)
+    QString m_source;            // what the reads select from (QVStoreSchema::snapshotSource)
+    bool m_stateTable = false;   // the layout keeps the battery states in a table of their own
     // Read-only stores: how the read connections open the file (a URI and its flags, and a VFS name or null).
     QByteArray m_readerUri;
     int m_readerFlags = 0;

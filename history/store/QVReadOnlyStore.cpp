@@ -79,7 +79,7 @@ struct QVReadOnlyStore::Private {
     QTemporaryDir folder;
     sqlite3* db = nullptr;
     QString select;   // the 13 attributes in QVSnapshot's order
-    QString table;
+    QString from;     // the snapshot table, or our snapshots joined with their battery states
     double dateOffset = 0;   // plain layouts: added to the stored date
     QDeadlineTimer deadline;
 
@@ -146,7 +146,7 @@ std::unique_ptr<QVReadOnlyStore> QVReadOnlyStore::openStore(const QString& path,
     const QSet<QString> ours = ourTable ? columnsOf(d.db, "QVSnapshot") : QSet<QString>();
     if (firstGeneration.contains("ZDATE")) {
         store->m_layout = Layout::FirstGeneration;
-        d.table = QStringLiteral("ZQVSNAPSHOT");
+        d.from = QStringLiteral("\"ZQVSNAPSHOT\"");
         d.dateOffset = referenceDateOffset;
         for (const QString& name : names) {
             const QString column = "Z" + name.toUpper();
@@ -155,14 +155,26 @@ std::unique_ptr<QVReadOnlyStore> QVReadOnlyStore::openStore(const QString& path,
     } else if (ours.contains("DATEKEY")) {
         store->m_layout = Layout::Voltara;
         store->m_coded = true;
-        d.table = QStringLiteral("QVSnapshot");
+        // From version 4 on, the battery state of a row is a row of its own table (read only when
+        // that is a table with an id); a row whose state is not there reads it as absent.
+        const bool states = ours.contains("STATEID") && typeOf(d.db, "QVBatteryState") == QLatin1String("table");
+        const QSet<QString> stateColumns = states ? columnsOf(d.db, "QVBatteryState") : QSet<QString>();
+        const bool joined = stateColumns.contains("ID");
+        d.from = joined ? QStringLiteral("\"QVSnapshot\" LEFT JOIN \"QVBatteryState\""
+                                         " ON \"QVBatteryState\".id = \"QVSnapshot\".stateId")
+                        : QStringLiteral("\"QVSnapshot\"");
         for (const QString& name : names) {
             const QString column = columnForAttribute(name);
-            select << (ours.contains(column.toUpper()) ? column : QStringLiteral("NULL"));
+            if (ours.contains(column.toUpper()))
+                select << "\"QVSnapshot\"." + column;
+            else if (joined && stateColumns.contains(column.toUpper()))
+                select << "\"QVBatteryState\"." + column;
+            else
+                select << QStringLiteral("NULL");
         }
     } else if (ours.contains("DATE")) {
         store->m_layout = Layout::Voltara;
-        d.table = QStringLiteral("QVSnapshot");
+        d.from = QStringLiteral("\"QVSnapshot\"");
         for (const QString& name : names)
             select << (ours.contains(name.toUpper()) ? ofItsKind(name, name, name) : QStringLiteral("NULL"));
     } else {
@@ -176,7 +188,8 @@ QVReadOnlyStore::~QVReadOnlyStore() = default;
 
 std::int64_t QVReadOnlyStore::count(QString* error) const
 {
-    const QByteArray sql = QStringLiteral("SELECT count(*) FROM \"%1\"").arg(d->table).toUtf8();
+    // Counted over the rows fetchAll reads (a join of a hostile file could give a row twice).
+    const QByteArray sql = QStringLiteral("SELECT count(*) FROM %1").arg(d->from).toUtf8();
     d->startStatement();
     const long long result = queryInt(d->db, sql.constData(), -1);
     if (result < 0 && error)
@@ -187,7 +200,7 @@ std::int64_t QVReadOnlyStore::count(QString* error) const
 std::vector<QVSnapshot> QVReadOnlyStore::fetchAll(QString* error) const
 {
     std::vector<QVSnapshot> rows;
-    const QByteArray sql = QStringLiteral("SELECT %1 FROM \"%2\"").arg(d->select, d->table).toUtf8();
+    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2").arg(d->select, d->from).toUtf8();
     sqlite3_stmt* s = nullptr;
     d->startStatement();
     const auto fail = [&] {

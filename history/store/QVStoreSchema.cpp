@@ -223,6 +223,13 @@ const QStringList& healthTexts()
     return texts;
 }
 
+const QStringList& stateAttributes()
+{
+    static const QStringList names{"maxCharge", "maxCapacity", "cycles", "isCharging", "isConnectedToPowerSource",
+                                   "isFullyCharged", "osxHealth"};
+    return names;
+}
+
 QString columnForAttribute(const QString& attribute)
 {
     return attribute == QLatin1String("date") ? QStringLiteral("dateKey") : attribute;
@@ -270,61 +277,155 @@ long long queryInt(sqlite3* db, const char* sql, long long fallback)
     return result;
 }
 
+QString snapshotSource(int storeVersion)
+{
+    if (storeVersion >= 4)
+        return QStringLiteral("QVSnapshot LEFT JOIN QVBatteryState ON QVBatteryState.id = QVSnapshot.stateId");
+    return QStringLiteral("QVSnapshot");
+}
+
 namespace {
 
 // Columns without a declared type keep what is stored in them, an integer code or a plain value.
 constexpr const char* createSnapshotTable =
     "CREATE TABLE QVSnapshot ("
     " dateKey INTEGER PRIMARY KEY,"
-    " chargeLevel, currentCharge INTEGER, maxCharge INTEGER, maxCapacity INTEGER, cycles INTEGER,"
-    " isCharging INTEGER, isConnectedToPowerSource INTEGER, isFullyCharged INTEGER,"
-    " osxHealth, powerUsageWatts, temperature, timeRemainingEstimate);";
+    " chargeLevel, currentCharge INTEGER, stateId INTEGER, powerUsageWatts, temperature, timeRemainingEstimate);";
+constexpr const char* createStateTable =
+    "CREATE TABLE QVBatteryState ("
+    " id INTEGER PRIMARY KEY,"
+    " maxCharge INTEGER, maxCapacity INTEGER, cycles INTEGER,"
+    " isCharging INTEGER, isConnectedToPowerSource INTEGER, isFullyCharged INTEGER, osxHealth,"
+    " UNIQUE (maxCharge, maxCapacity, cycles, isCharging, isConnectedToPowerSource, isFullyCharged, osxHealth));";
 constexpr const char* createDailyTable =
     "CREATE TABLE IF NOT EXISTS QVDailySnapshot ("
     " id INTEGER PRIMARY KEY, date REAL,"
     " secondsCharging REAL, secondsOnBattery REAL, secondsFullyCharged REAL);";
 
+// The columns of version 3's QVSnapshot, in its order.
+constexpr const char* version3Columns =
+    "dateKey, chargeLevel, currentCharge, maxCharge, maxCapacity, cycles, isCharging, isConnectedToPowerSource,"
+    " isFullyCharged, osxHealth, powerUsageWatts, temperature, timeRemainingEstimate";
+
+// A writer keeps at most this many states in memory (a year of minutes has about 1,500); beyond, a
+// state costs a query.
+constexpr std::size_t rememberedStates = 4096;
+
+// The stored values of a row's battery state, as one string: the writer's key for the state.
+std::string stateKey(const QVSnapshot& r)
+{
+    std::string key;
+    key.reserve(48);
+    const auto addInteger = [&](bool present, std::int64_t value) {
+        key += present ? 'i' : 'n';
+        if (present)
+            key.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    for (const auto* count : {&r.maxCharge, &r.maxCapacity, &r.cycles})
+        addInteger(count->has_value(), count->has_value() ? static_cast<std::int64_t>(std::min(**count, max)) : 0);
+    for (const auto* flag : {&r.isCharging, &r.isConnectedToPowerSource, &r.isFullyCharged})
+        addInteger(flag->has_value(), flag->value_or(false) ? 1 : 0);
+    if (!r.osxHealth) {
+        key += 'n';
+    } else if (const qsizetype code = healthTexts().indexOf(*r.osxHealth); code >= 0) {
+        addInteger(true, code);
+    } else {
+        key += 't';
+        key += r.osxHealth->toStdString();
+    }
+    return key;
+}
+
+void bindState(sqlite3_stmt* s, const QVSnapshot& r)
+{
+    int i = 1;
+    bindUnsigned(s, i++, r.maxCharge);
+    bindUnsigned(s, i++, r.maxCapacity);
+    bindUnsigned(s, i++, r.cycles);
+    bindBool(s, i++, r.isCharging);
+    bindBool(s, i++, r.isConnectedToPowerSource);
+    bindBool(s, i++, r.isFullyCharged);
+    bindHealth(s, i++, r.osxHealth);
+}
+
+// The id of the row's battery state, inserted when the store does not hold it yet; nullopt on an error.
+std::optional<std::int64_t> stateFor(sqlite3* db, Writer& w, const QVSnapshot& r)
+{
+    std::string key = stateKey(r);
+    if (const auto known = w.states.find(key); known != w.states.end())
+        return known->second;
+    std::optional<std::int64_t> id;
+    bindState(w.findState, r);
+    int rc = sqlite3_step(w.findState);
+    if (rc == SQLITE_ROW) {
+        id = sqlite3_column_int64(w.findState, 0);
+    } else if (rc == SQLITE_DONE) {
+        bindState(w.insertState, r);
+        rc = sqlite3_step(w.insertState);
+        if (rc == SQLITE_DONE)
+            id = sqlite3_last_insert_rowid(db);
+        sqlite3_reset(w.insertState);
+        sqlite3_clear_bindings(w.insertState);
+    }
+    sqlite3_reset(w.findState);
+    sqlite3_clear_bindings(w.findState);
+    if (id) {
+        if (w.states.size() >= rememberedStates)
+            w.states.clear();
+        w.states.emplace(std::move(key), *id);
+    }
+    return id;
+}
+
 } // namespace
 
 bool create(sqlite3* db, QString* error)
 {
-    return exec(db, createSnapshotTable, error) && exec(db, createDailyTable, error);
+    return exec(db, createSnapshotTable, error) && exec(db, createStateTable, error) && exec(db, createDailyTable, error);
 }
 
 bool migrate(sqlite3* db, int from, QString* error)
 {
     if (from >= version)
         return true;
-    // Versions 1 and 2: the rows move into the keyed table, oldest first (rows of one date in the
-    // order they were written).
-    if (!exec(db, "ALTER TABLE QVSnapshot RENAME TO QVSnapshotBefore3", error) || !exec(db, createSnapshotTable, error)
-        || !exec(db, createDailyTable, error))
+    // The rows move into the new tables, oldest first (rows of one date in the order they were
+    // written): versions 1 and 2 by their dates, version 3 keeping its keys.
+    if (!exec(db, "ALTER TABLE QVSnapshot RENAME TO QVSnapshotBefore4", error) || !create(db, error))
         return false;
-    const QString old = from < 2 ? QStringLiteral(
-                                       "date, chargeLevel, currentCharge, maxCharge, maxCapacity, cycles, isCharging,"
-                                       " isConnectedToPowerSource, isFullyCharged, osxHealth, powerUsageWatts,"
-                                       " temperature, NULL")
-                                 : QVSnapshot::attributeNames().join(", ");
-    const QByteArray select = QStringLiteral("SELECT %1 FROM QVSnapshotBefore3 ORDER BY date, id").arg(old).toUtf8();
+    QString old;
+    if (from < 2)
+        old = QStringLiteral("SELECT date, chargeLevel, currentCharge, maxCharge, maxCapacity, cycles, isCharging,"
+                             " isConnectedToPowerSource, isFullyCharged, osxHealth, powerUsageWatts, temperature, NULL"
+                             " FROM QVSnapshotBefore4 ORDER BY date, id");
+    else if (from < 3)
+        old = QStringLiteral("SELECT %1 FROM QVSnapshotBefore4 ORDER BY date, id").arg(QVSnapshot::attributeNames().join(", "));
+    else
+        old = QStringLiteral("SELECT %1 FROM QVSnapshotBefore4 ORDER BY dateKey").arg(version3Columns);
+    const QByteArray select = old.toUtf8();
     Writer writer;
     sqlite3_stmt* rows = nullptr;
     bool ok = prepareWriter(db, writer, error)
               && sqlite3_prepare_v2(db, select.constData(), -1, &rows, nullptr) == SQLITE_OK;
     int rc = SQLITE_DONE;
-    while (ok && (rc = sqlite3_step(rows)) == SQLITE_ROW)
-        ok = insert(db, writer, readPlain(rows, 0, 0), false) == Insertion::Inserted;
+    while (ok && (rc = sqlite3_step(rows)) == SQLITE_ROW) {
+        if (from < 3)
+            ok = insert(db, writer, readPlain(rows, 0, 0), false) == Insertion::Inserted;
+        else
+            ok = insertAt(db, writer, sqlite3_column_int64(rows, 0), read(rows, 0));
+    }
     if (ok && rc != SQLITE_DONE)
         ok = false;
     if (!ok && error && error->isEmpty())
         *error = lastError(db);
     sqlite3_finalize(rows);
     finalizeWriter(writer);
-    return ok && exec(db, "DROP TABLE QVSnapshotBefore3", error);
+    return ok && exec(db, "DROP TABLE QVSnapshotBefore4", error);
 }
 
 bool createReadingView(sqlite3* db, int from, QString* error)
 {
-    if (from >= version)
+    if (from >= 3)
         return true;
     QStringList columns;
     for (const QString& name : QVSnapshot::attributeNames()) {
@@ -344,13 +445,21 @@ bool createReadingView(sqlite3* db, int from, QString* error)
 
 bool prepareWriter(sqlite3* db, Writer& writer, QString* error)
 {
-    const QByteArray insert =
-        QStringLiteral("INSERT INTO QVSnapshot (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)").arg(columnList()).toUtf8();
-    if (sqlite3_prepare_v3(db, insert.constData(), -1, SQLITE_PREPARE_PERSISTENT, &writer.insert, nullptr) != SQLITE_OK
-        || sqlite3_prepare_v3(db,
-                              "SELECT dateKey FROM QVSnapshot WHERE dateKey BETWEEN ? AND ? ORDER BY dateKey DESC LIMIT 1",
-                              -1, SQLITE_PREPARE_PERSISTENT, &writer.lastKey, nullptr)
-               != SQLITE_OK) {
+    const auto prepare = [db](const char* sql, sqlite3_stmt** statement) {
+        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) == SQLITE_OK;
+    };
+    if (!prepare("INSERT INTO QVSnapshot (dateKey, chargeLevel, currentCharge, stateId, powerUsageWatts, temperature,"
+                 " timeRemainingEstimate) VALUES (?,?,?,?,?,?,?)",
+                 &writer.insert)
+        || !prepare("SELECT dateKey FROM QVSnapshot WHERE dateKey BETWEEN ? AND ? ORDER BY dateKey DESC LIMIT 1",
+                    &writer.lastKey)
+        || !prepare("SELECT id FROM QVBatteryState WHERE maxCharge IS ?1 AND maxCapacity IS ?2 AND cycles IS ?3"
+                    " AND isCharging IS ?4 AND isConnectedToPowerSource IS ?5 AND isFullyCharged IS ?6"
+                    " AND osxHealth IS ?7 LIMIT 1",
+                    &writer.findState)
+        || !prepare("INSERT INTO QVBatteryState (maxCharge, maxCapacity, cycles, isCharging, isConnectedToPowerSource,"
+                    " isFullyCharged, osxHealth) VALUES (?,?,?,?,?,?,?)",
+                    &writer.insertState)) {
         if (error)
             *error = lastError(db);
         finalizeWriter(writer);
@@ -363,7 +472,14 @@ void finalizeWriter(Writer& writer)
 {
     sqlite3_finalize(writer.insert);
     sqlite3_finalize(writer.lastKey);
+    sqlite3_finalize(writer.findState);
+    sqlite3_finalize(writer.insertState);
     writer = Writer();
+}
+
+void forgetStates(Writer& writer)
+{
+    writer.states.clear();
 }
 
 Insertion insert(sqlite3* db, Writer& w, const QVSnapshot& r, bool skipDuplicates)
@@ -388,10 +504,8 @@ Insertion insert(sqlite3* db, Writer& w, const QVSnapshot& r, bool skipDuplicate
         if (!last)
             return Insertion::Failed;
         key = *last + 1;
-        if (key >= firstDatedKey) {
-            sqlite3_reset(w.lastKey);
+        if (key >= firstDatedKey)
             return Insertion::Failed;
-        }
     } else {
         std::int64_t base = baseKeyForDate(*r.date);
         for (bool first = true;; first = false, base += placesPerMillisecond) {
@@ -408,27 +522,27 @@ Insertion insert(sqlite3* db, Writer& w, const QVSnapshot& r, bool skipDuplicate
                 return Insertion::Failed;
         }
     }
+    return insertAt(db, w, key, r) ? Insertion::Inserted : Insertion::Failed;
+}
 
+bool insertAt(sqlite3* db, Writer& w, std::int64_t key, const QVSnapshot& r)
+{
+    const std::optional<std::int64_t> state = stateFor(db, w, r);
+    if (!state)
+        return false;
     sqlite3_stmt* s = w.insert;
     int i = 1;
     sqlite3_bind_int64(s, i++, key);
     bindCoded(s, i++, r.chargeLevel, 100);
     bindUnsigned(s, i++, r.currentCharge);
-    bindUnsigned(s, i++, r.maxCharge);
-    bindUnsigned(s, i++, r.maxCapacity);
-    bindUnsigned(s, i++, r.cycles);
-    bindBool(s, i++, r.isCharging);
-    bindBool(s, i++, r.isConnectedToPowerSource);
-    bindBool(s, i++, r.isFullyCharged);
-    bindHealth(s, i++, r.osxHealth);
+    sqlite3_bind_int64(s, i++, *state);
     bindCoded(s, i++, r.powerUsageWatts, 1e6);
     bindCoded(s, i++, r.temperature, 100);
     bindCoded(s, i++, r.timeRemainingEstimate, 1);
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
-    (void)db;
-    return rc == SQLITE_DONE ? Insertion::Inserted : Insertion::Failed;
+    return rc == SQLITE_DONE;
 }
 
 QVSnapshot read(sqlite3_stmt* s, int first)

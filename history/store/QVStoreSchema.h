@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -27,6 +29,13 @@ struct sqlite3_stmt;
 //            its last bits that leaves its float value and its side of 0 and of 100 unchanged (so no
 //            reader can tell); any other value is stored as it is (REAL or TEXT), and the readers
 //            tell the two apart by the stored type. Integers and flags are plain integers.
+// Version 4: the seven attributes that change rarely or take few combinations (maxCharge,
+//            maxCapacity, cycles, the three flags, osxHealth) move into the table QVBatteryState, one
+//            row per combination (id INTEGER PRIMARY KEY, unique over the seven columns, NULL
+//            matching NULL); a snapshot row holds the id of its combination in stateId. QVSnapshot
+//            keeps dateKey, chargeLevel, currentCharge, stateId, powerUsageWatts, temperature and
+//            timeRemainingEstimate, coded as in version 3. Readers join the two tables
+//            (snapshotSource()); every attribute keeps its column name, and no name is in both.
 //
 // The key: milliseconds since 2001-01-01 00:00:00 UTC times 4, plus the place of the row among rows
 // of the same millisecond (0 to 3, in the order they were written). A fifth row of one millisecond
@@ -35,7 +44,7 @@ struct sqlite3_stmt;
 // Rows without a date get keys from firstUndatedKey on, below every dated key, in the order written.
 namespace QVStoreSchema {
 
-constexpr int version = 3;
+constexpr int version = 4;
 constexpr std::int64_t referenceMSecs = 978307200000;   // 2001-01-01 in milliseconds since 1970
 constexpr std::int64_t placesPerMillisecond = 4;
 constexpr std::int64_t firstUndatedKey = -(std::int64_t(1) << 62);
@@ -52,8 +61,14 @@ std::int64_t lastKeyUntil(double seconds);
 // The known health verdicts, coded by their index.
 const QStringList& healthTexts();
 
-// "dateKey, chargeLevel, ..., timeRemainingEstimate": the 13 stored columns in QVSnapshot's order.
+// "dateKey, chargeLevel, ..., timeRemainingEstimate": the 13 columns in QVSnapshot's order, as the
+// readers select them from snapshotSource().
 QString columnList();
+// What the readers select from (the FROM clause) in a store of layout `version`: from version 4
+// on, the snapshots joined with their battery states; before, the one table (or the reading view).
+QString snapshotSource(int version);
+// The attributes kept in QVBatteryState from version 4 on, by their column names.
+const QStringList& stateAttributes();
 // The stored column of an attribute ("dateKey" for "date").
 QString columnForAttribute(const QString& attribute);
 // An SQL expression with the attribute's decoded value (for filters).
@@ -64,21 +79,31 @@ bool create(sqlite3* db, QString* error);
 // Brings a store of version `from` up to the current version, every row kept (inside the caller's
 // transaction).
 bool migrate(sqlite3* db, int from, QString* error);
-// For reading an older layout without changing it: a temporary view QVSnapshot with the current
-// columns over the stored table (the temporary schema is searched first).
+// For reading a layout before version 3 without changing it: a temporary view QVSnapshot with the
+// columns of version 3 over the stored table (the temporary schema is searched first). Nothing for
+// later layouts.
 bool createReadingView(sqlite3* db, int from, QString* error);
 
-// The prepared statements of a writing connection.
+// The prepared statements of a writing connection, and the battery states it has seen (their stored
+// values -> id), so that a snapshot of a known state costs no query.
 struct Writer {
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* lastKey = nullptr;
+    sqlite3_stmt* findState = nullptr;
+    sqlite3_stmt* insertState = nullptr;
+    std::unordered_map<std::string, std::int64_t> states;
 };
 bool prepareWriter(sqlite3* db, Writer& writer, QString* error);
 void finalizeWriter(Writer& writer);
+// After a rollback: the states written in the transaction are gone, so the writer forgets what it
+// has seen (every state id it keeps is in the file).
+void forgetStates(Writer& writer);
 enum class Insertion { Inserted, Duplicate, Failed };
-// Inserts a row at the next free key of its date. With `skipDuplicates`, a row whose millisecond
-// already holds a row is left out.
+// Inserts a row at the next free key of its date, with its battery state (looked up, or inserted
+// when new). With `skipDuplicates`, a row whose millisecond already holds a row is left out.
 Insertion insert(sqlite3* db, Writer& writer, const QVSnapshot& snapshot, bool skipDuplicates);
+// Inserts a row at the given key (a migration keeps the keys of a keyed layout).
+bool insertAt(sqlite3* db, Writer& writer, std::int64_t key, const QVSnapshot& snapshot);
 
 // Reads the 13 stored columns (columnList()) from columns first..first+12.
 QVSnapshot read(sqlite3_stmt* statement, int first);

@@ -1,4 +1,5 @@
 #include "history/store/QVHistoryStore.h"
+#include "history/store/QVReadOnlyStore.h"
 #include "history/store/QVStoreSchema.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,8 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <set>
+#include <tuple>
 #include <cmath>
 #include <thread>
 
@@ -388,6 +391,248 @@ TEST_F(HistoryStoreTest, KeyedLayoutKeepsValuesSameDatedRowsAndRangeEnds)
     EXPECT_EQ(store.count(QVSnapshotFilter::dateRange(2000.2501, 2000.2509)), 0);
     EXPECT_EQ(store.count(QVSnapshotFilter::dateRange(-1e300, 1e300)), 12);
     EXPECT_EQ(store.count(QVSnapshotFilter::dateRange(3000, 2000)), 0);
+}
+
+// The battery state of a row: the attributes a snapshot row refers to in QVBatteryState.
+auto stateOf(const QVSnapshot& s)
+{
+    return std::tuple(s.maxCharge, s.maxCapacity, s.cycles, s.isCharging, s.isConnectedToPowerSource, s.isFullyCharged,
+                      s.osxHealth);
+}
+
+long long stateRows(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    const long long rows = QVStoreSchema::queryInt(db, "SELECT count(*) FROM QVBatteryState");
+    sqlite3_close(db);
+    return rows;
+}
+
+TEST_F(HistoryStoreTest, EveryAttributeAndEveryAbsentValueComesBackThroughTheStateTable)
+{
+    // Every attribute absent in turn, values next to absent ones (0, false, ""), and each state
+    // attribute changed alone.
+    std::vector<QVSnapshot> cases;
+    QVSnapshot onlyDate;
+    onlyDate.date = 0;
+    cases.push_back(onlyDate);
+    const auto with = [&](auto change) {
+        QVSnapshot s = fullSnapshot(0);
+        change(s);
+        cases.push_back(s);
+    };
+    with([](QVSnapshot&) {});
+    with([](QVSnapshot& s) { s.chargeLevel.reset(); });
+    with([](QVSnapshot& s) { s.currentCharge.reset(); });
+    with([](QVSnapshot& s) { s.maxCharge.reset(); });
+    with([](QVSnapshot& s) { s.maxCharge = 0; });
+    with([](QVSnapshot& s) { s.maxCapacity.reset(); });
+    with([](QVSnapshot& s) { s.maxCapacity = 6001; });
+    with([](QVSnapshot& s) { s.cycles.reset(); });
+    with([](QVSnapshot& s) { s.cycles = 0; });
+    with([](QVSnapshot& s) { s.isCharging.reset(); });
+    with([](QVSnapshot& s) { s.isCharging = true; });
+    with([](QVSnapshot& s) { s.isConnectedToPowerSource.reset(); });
+    with([](QVSnapshot& s) { s.isConnectedToPowerSource = true; });
+    with([](QVSnapshot& s) { s.isFullyCharged.reset(); });
+    with([](QVSnapshot& s) { s.isFullyCharged = true; });
+    with([](QVSnapshot& s) { s.osxHealth.reset(); });
+    with([](QVSnapshot& s) { s.osxHealth = QString(); });
+    with([](QVSnapshot& s) { s.osxHealth = QStringLiteral("Replace Now"); });
+    with([](QVSnapshot& s) { s.osxHealth = QStringLiteral("A verdict of its own"); });
+    with([](QVSnapshot& s) { s.powerUsageWatts.reset(); });
+    with([](QVSnapshot& s) { s.temperature.reset(); });
+    with([](QVSnapshot& s) { s.timeRemainingEstimate.reset(); });
+    with([](QVSnapshot& s) {   // every state attribute absent, the other values there
+        s.maxCharge.reset(), s.maxCapacity.reset(), s.cycles.reset(), s.osxHealth.reset();
+        s.isCharging.reset(), s.isConnectedToPowerSource.reset(), s.isFullyCharged.reset();
+    });
+    std::set<decltype(stateOf(cases[0]))> states;
+    for (const QVSnapshot& c : cases)
+        states.insert(stateOf(c));
+
+    // Three rounds: one save per row (states new to the file), all rows in one save (states the
+    // writer knows), and the same after reopening (states only the file knows).
+    std::vector<QVSnapshot> expected;
+    const auto saveRound = [&](QVHistoryStore& store, double start, bool oneSave) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            QVSnapshot s = cases[i];
+            s.date = start + double(i);
+            expected.push_back(s);
+            if (oneSave)
+                store.createSnapshot() = s;
+            else
+                store.saveSnapshot(s);
+        }
+        store.save();
+    };
+    {
+        QVHistoryStore store;
+        ASSERT_TRUE(store.openAtPath(path()));
+        saveRound(store, 1000, false);
+        saveRound(store, 2000, true);
+        EXPECT_EQ(store.fetchSnapshots({}), expected);
+    }
+    EXPECT_EQ(stateRows(path()), static_cast<long long>(states.size()));
+    QVHistoryStore reopened;
+    ASSERT_TRUE(reopened.openAtPath(path()));
+    saveRound(reopened, 3000, true);
+    const auto rows = reopened.fetchSnapshots({});
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i], expected[i]) << "row " << i << ", case " << i % cases.size();
+    EXPECT_EQ(stateRows(path()), static_cast<long long>(states.size())) << "a known state is never stored twice";
+    // The flat values: state values looked up by id (a filter of dates only) and through the join
+    // (a filter that reads a state attribute) agree with the rows.
+    const QStringList attributes{"cycles", "date", "isCharging", "chargeLevel", "maxCharge"};
+    const auto flat = [](const QVSnapshot& r) {
+        const auto value = [](const auto& v) { return v ? double(*v) : NAN; };
+        return std::vector<double>{value(r.cycles), value(r.date), value(r.isCharging), value(r.chargeLevel),
+                                   value(r.maxCharge)};
+    };
+    const auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return a.size() == b.size()
+               && std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) { return x == y || (x != x && y != y); });
+    };
+    std::vector<double> all, onBattery;
+    for (const QVSnapshot& r : expected) {
+        const auto values = flat(r);
+        all.insert(all.end(), values.begin(), values.end());
+        if (r.isConnectedToPowerSource == false)
+            onBattery.insert(onBattery.end(), values.begin(), values.end());
+    }
+    EXPECT_TRUE(same(reopened.fetchValues(QVSnapshotFilter::dateRange(0, 1e10), attributes), all));
+    EXPECT_TRUE(same(reopened.fetchValues(QVSnapshotFilter::onBattery(), attributes), onBattery));
+    // The filters read the states' attributes by their names.
+    EXPECT_EQ(reopened.count(QVSnapshotFilter::onBattery()), 3 * qsizetype(cases.size() - 4));
+    EXPECT_EQ(reopened.count(QVSnapshotFilter::charging() && QVSnapshotFilter::dateRange(1000, 1999)), 1);
+}
+
+TEST_F(HistoryStoreTest, AStateOfASaveThatWasRolledBackIsWrittenAgainWhenItComesBack)
+{
+    QVHistoryStore store;
+    ASSERT_TRUE(store.openAtPath(path()));
+    store.saveSnapshot(fullSnapshot(1));
+    store.waitUntilWritten();
+    // The snapshot row of a new state fails after its state row was written: the save rolls back.
+    execSql(path(), "CREATE TRIGGER refuse BEFORE INSERT ON QVSnapshot WHEN NEW.chargeLevel = 4242"
+                    " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    QVSnapshot refused = fullSnapshot(2);
+    refused.chargeLevel = 42.42;
+    refused.cycles = 121;
+    store.saveSnapshot(refused);
+    store.waitUntilWritten();
+    EXPECT_EQ(store.count(), 1);
+    QVSnapshot next = fullSnapshot(3);
+    next.cycles = 121;
+    store.saveSnapshot(next);
+    const auto rows = store.fetchSnapshots({});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1], next);
+}
+
+// Version 3: the date key and the 12 coded values in one table.
+constexpr const char* layoutVersion3 =
+    "CREATE TABLE QVSnapshot (dateKey INTEGER PRIMARY KEY, chargeLevel, currentCharge INTEGER,"
+    " maxCharge INTEGER, maxCapacity INTEGER, cycles INTEGER, isCharging INTEGER,"
+    " isConnectedToPowerSource INTEGER, isFullyCharged INTEGER, osxHealth, powerUsageWatts, temperature,"
+    " timeRemainingEstimate);"
+    "CREATE TABLE QVDailySnapshot (id INTEGER PRIMARY KEY, date REAL, secondsCharging REAL,"
+    " secondsOnBattery REAL, secondsFullyCharged REAL);"
+    "PRAGMA application_id = 1364610132; PRAGMA user_version = 3; PRAGMA journal_mode = WAL;";
+
+TEST_F(HistoryStoreTest, Version3StoreWithRowsInItsLogMigratesEveryAttributeOfEveryRow)
+{
+    // Rows as version 3 wrote them, still in the write-ahead log of a Voltara that was killed: three
+    // of one millisecond, one without a date, values off the coding grid, and states shared.
+    execSql(path(), layoutVersion3);
+    const long long key = QVStoreSchema::baseKeyForDate(1000.5), later = QVStoreSchema::baseKeyForDate(2000);
+    const QByteArray rowsSql =
+        QStringLiteral("PRAGMA wal_autocheckpoint = 0;"
+                       "INSERT INTO QVSnapshot VALUES (%1, 5750, 3100, 5400, 6000, 120, 0, 0, 0, 1, 9250000, 3150, -1),"
+                       " (%2, 10000, 5400, 5400, 6000, 120, 0, 1, 1, 1, 0, 3000, -2),"
+                       " (%3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
+                       " (%4, 5000, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
+                       " (%5, 1.0/3, 0, 0, 6000, 0, NULL, 0, 0, 'Weird verdict', 12.3456789, -500, 5400),"
+                       " (%6, 5750, 3100, 5400, 6000, 120, 0, 0, 0, 1, 9250000, 3150, -1),"
+                       " (%7, 2500, 1500, 5400, 6000, 120, 1, 1, 0, 0, 20000000, 4000, 7200);")
+            .arg(key)
+            .arg(key + 1)
+            .arg(key + 2)
+            .arg(QVStoreSchema::firstUndatedKey)
+            .arg(later)
+            .arg(later + 4000 * 4)
+            .arg(later + 8000 * 4)
+            .toUtf8();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, rowsSql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close(db);
+        ASSERT_GT(QFileInfo(path() + "-wal").size(), 0);
+    }
+    std::vector<QVSnapshot> expected;
+    QVSnapshot undated;
+    undated.chargeLevel = 50;
+    expected.push_back(undated);
+    expected.push_back(fullSnapshot(1000.5));
+    QVSnapshot full = fullSnapshot(1000.5);
+    full.chargeLevel = 100, full.currentCharge = 5400, full.isConnectedToPowerSource = true, full.isFullyCharged = true;
+    full.powerUsageWatts = 0, full.temperature = 30, full.timeRemainingEstimate = -2;
+    expected.push_back(full);
+    QVSnapshot onlyDate;
+    onlyDate.date = 1000.5;
+    expected.push_back(onlyDate);
+    QVSnapshot offGrid;
+    offGrid.date = 2000, offGrid.chargeLevel = 1.0 / 3, offGrid.currentCharge = 0, offGrid.maxCharge = 0;
+    offGrid.maxCapacity = 6000, offGrid.cycles = 0, offGrid.isConnectedToPowerSource = false;
+    offGrid.isFullyCharged = false, offGrid.osxHealth = QStringLiteral("Weird verdict");
+    offGrid.powerUsageWatts = 12.3456789, offGrid.temperature = -5, offGrid.timeRemainingEstimate = 5400;
+    expected.push_back(offGrid);
+    expected.push_back(fullSnapshot(2004));
+    QVSnapshot charging = fullSnapshot(2008);
+    charging.chargeLevel = 25, charging.currentCharge = 1500, charging.isCharging = true;
+    charging.isConnectedToPowerSource = true, charging.osxHealth = QString();
+    charging.powerUsageWatts = 20, charging.temperature = 40, charging.timeRemainingEstimate = 7200;
+    expected.push_back(charging);
+
+    // Both read-only readers read version 3 as it is, log included (the store's own on a copy: it
+    // folds the log into the file it reads).
+    {
+        QString error;
+        const auto old = QVReadOnlyStore::openStore(path(), &error);
+        ASSERT_NE(old, nullptr) << error.toStdString();
+        EXPECT_EQ(old->fetchAll(), expected);
+        const QString copy = dir.filePath("copy.sqlite");
+        ASSERT_TRUE(QFile::copy(path(), copy) && QFile::copy(path() + "-wal", copy + "-wal"));
+        QVHistoryStore reader;
+        ASSERT_TRUE(reader.openReadOnlyAtPath(copy, &error)) << error.toStdString();
+        EXPECT_EQ(reader.fetchSnapshots({}), expected);
+        EXPECT_EQ(reader.count(QVSnapshotFilter::onBattery()), 3);
+    }
+    {
+        QVHistoryStore store;
+        ASSERT_TRUE(store.openAtPath(path()));
+        const auto rows = store.fetchSnapshots({});
+        ASSERT_EQ(rows.size(), expected.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i], expected[i]) << i;
+        EXPECT_EQ(store.count(QVSnapshotFilter::dateRange(1000.5, 1000.5)), 3);
+        EXPECT_EQ(store.count(QVSnapshotFilter::fullyCharged()), 1);
+        store.saveSnapshot(fullSnapshot(1000.5));   // a fourth row of that millisecond
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path()).constData(), &db);
+    EXPECT_EQ(QVStoreSchema::queryInt(db, "PRAGMA user_version"), 4);
+    EXPECT_EQ(QVStoreSchema::queryInt(db, "SELECT count(*) FROM QVBatteryState"), 5);
+    EXPECT_EQ(QVStoreSchema::queryInt(db, "SELECT count(*) FROM sqlite_master WHERE name LIKE '%Before%'"), 0);
+    EXPECT_EQ(QVStoreSchema::queryInt(db, "SELECT min(dateKey) FROM QVSnapshot"), QVStoreSchema::firstUndatedKey);
+    const QByteArray sameMillisecond =
+        QStringLiteral("SELECT count(*) FROM QVSnapshot WHERE dateKey BETWEEN %1 AND %2").arg(key).arg(key + 3).toUtf8();
+    EXPECT_EQ(QVStoreSchema::queryInt(db, sameMillisecond.constData()), 4) << "the keys were kept";
+    sqlite3_close(db);
 }
 
 TEST_F(HistoryStoreTest, UnusableFilesAreLeftByteForByteAndTheStoreStaysEmpty)

@@ -1,4 +1,5 @@
 // Other stores are opened read-only and may be hostile: nothing in them runs, and nothing runs forever.
+#include "history/store/QVHistoryStore.h"
 #include "history/store/QVReadOnlyStore.h"
 
 #include <QFile>
@@ -53,4 +54,44 @@ TEST(QVReadOnlyStore, AHostileFileEndsWithAClearError)
     error.clear();
     EXPECT_EQ(store->fetchAll(&error).size(), 20000u);
     EXPECT_TRUE(error.isEmpty());
+}
+
+TEST(QVReadOnlyStore, OurLayoutWithBatteryStatesIsReadWithItsLogAndWithoutRunningItsSchema)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Voltara.sqlite");
+    QVHistoryStore writer;   // stays open: its rows are still in the log
+    ASSERT_TRUE(writer.openAtPath(path));
+    for (int i = 0; i < 3; ++i) {
+        QVSnapshot s;
+        s.date = 1000 + i / 2;   // two rows of one date
+        s.chargeLevel = 40.5 + i;
+        s.cycles = 7;
+        s.isCharging = i == 2;
+        if (i == 1)
+            s.osxHealth = QStringLiteral("Good");
+        writer.saveSnapshot(s);
+    }
+    const std::vector<QVSnapshot> stored = writer.fetchSnapshots({});
+    ASSERT_EQ(stored.size(), 3u);
+    QString error;
+    const auto store = QVReadOnlyStore::openStore(path, &error);
+    ASSERT_NE(store, nullptr) << error.toStdString();
+    EXPECT_EQ(store->count(), 3);
+    EXPECT_EQ(store->fetchAll(), stored);
+
+    // A file of that layout whose states are an endless view: the view never runs, the states read
+    // as absent.
+    const QString hostile = makeStore(
+        dir, "hostile.sqlite",
+        "CREATE TABLE QVSnapshot (dateKey INTEGER PRIMARY KEY, chargeLevel, stateId INTEGER);"
+        "INSERT INTO QVSnapshot VALUES (4000, 5000, 1);"
+        "CREATE VIEW QVBatteryState AS WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r)"
+        " SELECT x AS id, x AS cycles FROM r;");
+    const auto read = QVReadOnlyStore::openStore(hostile, &error);
+    ASSERT_NE(read, nullptr) << error.toStdString();
+    const auto rows = read->fetchAll(&error);
+    ASSERT_EQ(rows.size(), 1u) << error.toStdString();
+    EXPECT_EQ(rows[0].chargeLevel, 50.0);
+    EXPECT_FALSE(rows[0].cycles.has_value());
 }
