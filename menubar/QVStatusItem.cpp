@@ -19,12 +19,10 @@ constexpr double kBarHeight = 8;
 } // namespace
 
 QVStatusItem::QVStatusItem(QObject* parent)
-    : WQStatusItem(parent)
+    : WQStatusItem(parent, true)   // the tray shows the square icon: the wide picture waits until asked for
 {
-    // The base view chose its image before this class's icons were in reach.
     updateDarkModeState();
-    setCurrentImage(iconImage());
-    recalculateLength();
+    lengthMayHaveChanged();
 }
 
 QColor QVStatusItem::alertRedColor()

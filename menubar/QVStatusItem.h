@@ -17,9 +17,9 @@ public:
     // Draw the icon in the alert red. A plain store: the next drawing pass shows it.
     bool goRed() const { return m_goRed; }
     void setGoRed(bool goRed) { m_goRed = goRed; }
-    const QImage& baseImage() const { return m_baseImage; }
-    const QImage& chargingImage() const { return m_chargingImage; }
-    const QImage& noBatteryImage() const { return m_noBatteryImage; }
+    const QImage& baseImage() const { return loadedImages().m_baseImage; }
+    const QImage& chargingImage() const { return loadedImages().m_chargingImage; }
+    const QImage& noBatteryImage() const { return loadedImages().m_noBatteryImage; }
 
     // The icon for the current reading and state; it does not use iconVisible, iconColor or the
     // icon cache of the base view.
@@ -44,6 +44,12 @@ protected:
 
 private:
     void loadImagesIfNeeded();
+    // This item with its icon images loaded (they are loaded on first use).
+    const QVStatusItem& loadedImages() const
+    {
+        const_cast<QVStatusItem*>(this)->loadImagesIfNeeded();
+        return *this;
+    }
     // The outline and bar colours of the battery on battery power.
     void batteryColors(QColor& border, QColor& fill) const;
     // The colour of the plug and no-battery icons.

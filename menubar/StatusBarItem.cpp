@@ -39,6 +39,27 @@ double StatusBarItem::thickness()
     return kDefaultThickness;
 }
 
+double StatusBarItem::length() const
+{
+    if (m_computeLength) {
+        const auto compute = std::move(m_computeLength);
+        m_computeLength = nullptr;
+        compute();
+    }
+    return m_length;
+}
+
+void StatusBarItem::setLength(double length)
+{
+    m_computeLength = nullptr;
+    m_length = length;
+}
+
+void StatusBarItem::setLengthLater(std::function<void()> compute)
+{
+    m_computeLength = std::move(compute);
+}
+
 void StatusBarItem::setImageLater(std::function<QImage()> draw)
 {
     if (!m_hasSquareIcon) {

@@ -29,8 +29,10 @@ public:
     // Height of the status bar, in points.
     static double thickness();
 
-    double length() const { return m_length; }
-    void setLength(double length) { m_length = length; }
+    double length() const;
+    void setLength(double length);
+    // The owner works the length out only when it is asked for: `compute` sets it then.
+    void setLengthLater(std::function<void()> compute);
 
     // The item's wide picture. The tray shows it only while it has no square icon; an unchanged
     // image is not sent again.
@@ -66,6 +68,7 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     mutable QImage m_image;
     mutable std::function<QImage()> m_drawImage;   // set while the picture waits to be drawn
+    mutable std::function<void()> m_computeLength;   // set while the length waits to be worked out
     bool m_hasSquareIcon = false;
     double m_length = kVariableLength;
 };

@@ -31,7 +31,13 @@ double screenPixelRatio()
 } // namespace
 
 WQStatusItem::WQStatusItem(QObject* parent)
+    : WQStatusItem(parent, false)
+{
+}
+
+WQStatusItem::WQStatusItem(QObject* parent, bool lengthOnDemand)
     : QObject(parent)
+    , m_lengthOnDemand(lengthOnDemand)
 {
     m_bounds = QRectF(0, 0, kDefaultLength, StatusBarItem::thickness());
     m_statusItem = new StatusBarItem(this);
@@ -50,8 +56,7 @@ WQStatusItem::WQStatusItem(QObject* parent)
     m_badgeFont.setWeight(QFont::Normal);
 
     updateDarkModeState();
-    m_currentImage = iconImage();
-    recalculateLength();
+    lengthMayHaveChanged();
 }
 
 WQStatusItem::~WQStatusItem()
@@ -81,8 +86,29 @@ void WQStatusItem::setActive(bool active)
 void WQStatusItem::setBadge(const QString& badge)
 {
     m_badge = badge;
-    recalculateLength();
+    lengthMayHaveChanged();
     setNeedsDisplay();
+}
+
+QRectF WQStatusItem::bounds() const
+{
+    if (m_lengthPending)
+        const_cast<WQStatusItem*>(this)->recalculateLength();
+    return m_bounds;
+}
+
+void WQStatusItem::lengthMayHaveChanged()
+{
+    if (!m_lengthOnDemand) {
+        recalculateLength();
+        return;
+    }
+    m_lengthPending = true;
+    QPointer<WQStatusItem> self(this);
+    m_statusItem->setLengthLater([self] {
+        if (self && self->m_lengthPending)
+            self->recalculateLength();
+    });
 }
 
 void WQStatusItem::toggleActive()
@@ -202,6 +228,7 @@ QRectF WQStatusItem::badgeDrawingRect() const
 
 void WQStatusItem::recalculateLength()
 {
+    m_lengthPending = false;
     m_currentImage = iconImage();
     const QRectF badgeRect = badgeDrawingRect();
     double length = badgeRect.isNull() ? kDefaultLength : badgeRect.right() + 10;
@@ -283,6 +310,8 @@ void WQStatusItem::setNeedsDisplay()
 
 QImage WQStatusItem::renderImage()
 {
+    if (m_lengthPending)
+        recalculateLength();
     const double ratio = screenPixelRatio();
     QImage image((m_bounds.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);

@@ -66,7 +66,7 @@ public:
     void setBadgeFont(const QFont& font) { m_badgeFont = font; }
 
     // The view's rectangle: origin (0, 0), the item's length wide and the bar's thickness high.
-    QRectF bounds() const { return m_bounds; }
+    QRectF bounds() const;
 
     void toggleActive();
     void startBlinking();
@@ -110,12 +110,21 @@ protected:
     virtual void updateSquareIcon() {}
     // The rectangle in top-left coordinates of an image of bounds().
     QRectF flipped(const QRectF& rect) const;
+    // For a view whose tray shows its square icon (`lengthOnDemand`): the item's length (and with it
+    // the wide picture's icon and badge text) is worked out only when something asks for it, so an
+    // idle tray application loads neither the badge's font nor the SVG icons. The length
+    // notification is then posted when the length is asked for.
+    WQStatusItem(QObject* parent, bool lengthOnDemand);
+    // The badge or the icon changed: the length now, or on demand.
+    void lengthMayHaveChanged();
 
 private:
     StatusBarItem* m_statusItem = nullptr;
     QHash<QString, QImage> m_iconCache;
     std::shared_ptr<KZTimer> m_blinkTimer;
     QImage m_currentImage;
+    bool m_lengthOnDemand = false;
+    bool m_lengthPending = false;
     WQStatusItemDelegate* m_delegate = nullptr;
     QPointer<QMenu> m_contextMenu;
     bool m_iconVisible = true;
