@@ -8,6 +8,8 @@
 #   - `voltara --touch-bar` started beside it hands over: the running one shows the strip.
 # Usage: main-window.sh VOLTARA FIXTURES. Exits 77 (skipped) when a desktop tool is missing.
 set -euo pipefail
+# VOLTARA_TEST_TRACE=1 traces every command with the time.
+if [ -n "${VOLTARA_TEST_TRACE:-}" ]; then PS4='+ $(date +%T.%N | cut -c1-12) '; set -x; fi
 voltara=$1
 fixtures=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -78,7 +80,19 @@ start_app() {
   wait_for tray_icon || fail "no tray icon"
   sleep 0.5
 }
-stop_app() { kill "$app"; wait "$app" 2>/dev/null || true; app=; }
+# Ends Voltara as a session does (SIGTERM); one that does not end within 10 s is a failure, shown
+# with its threads' stacks when gdb is there.
+stop_app() {
+  kill "$app"
+  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$app" 2>/dev/null; then
+    command -v gdb >/dev/null && gdb -p "$app" -batch -ex "thread apply all bt" 2>&1 | grep -E '^(#|Thread)' | head -80
+    kill -9 "$app"
+    fail "voltara does not end on SIGTERM"
+  fi
+  wait "$app" 2>/dev/null || true
+  app=
+}
 
 start_app
 
@@ -99,10 +113,12 @@ for expected in "Charge=42%" "Current Charge=1680 mAh" "Cycles=0" "Time Remainin
   grep -qF "$expected" "$work/values.txt" || fail "the window does not show '$expected'"
 done
 
+echo "step 2: a second click"
 # 2. A second click hides it.
 click_icon
 wait_for window_hidden || fail "a second click does not hide the window"
 
+echo "step 3: another window"
 # 3. A click on another window hides it.
 click_icon
 wait_for window_shown || fail "the window does not show again"
@@ -115,12 +131,16 @@ other_window() { xdotool search --onlyvisible --name '^xmessage$' 2>/dev/null | 
 wait_for other_window || fail "no other window"
 other_id=$(other_window || true)
 read -r ox oy ow oh < <(geometry "$other_id")
+# A person looks at a new window before clicking it; a click in its first instant can reach the
+# window manager before the window is ready for the focus.
+sleep 0.5
 xdotool mousemove $((ox + 10)) $((oy + 10)) click 1
 wait_for window_hidden || fail "the window stays open when another window is clicked"
 kill "$other" 2>/dev/null || true
 # (A click within 0.3 s of a hide on focus loss counts as the click that took the focus.)
 sleep 0.5
 
+echo "step 4: detach, move, restart"
 # 4. Detach, move, restart: back where it was left.
 click_icon
 wait_for window_shown || fail "the window does not show for detaching"
@@ -152,6 +172,7 @@ read -r cx cy cw ch < <(geometry "$(main_window)")
 echo "after reset $cx $cy ${cw}x$ch"
 [ $((cx + cw / 2 - 640)) -ge -2 ] && [ $((cx + cw / 2 - 640)) -le 2 ] || fail "the window is not centred across"
 
+echo "step 6: --touch-bar beside it"
 # 6. A second launch with --touch-bar hands over and exits; the running Voltara shows the strip.
 strip_shown() { xdotool search --onlyvisible --name '^Voltara Touch Bar$' 2>/dev/null | grep . >/dev/null; }
 timeout 20 "$voltara" --touch-bar >>"$work/voltara.log" 2>&1 || fail "voltara --touch-bar beside a running Voltara fails"
