@@ -69,9 +69,16 @@ main_window() { for w in $(voltara_windows); do viewable "$w" && [ "$(width_of "
 tray_icon() { for w in $(voltara_windows); do viewable "$w" && [ "$(width_of "$w")" -lt 100 ] && { echo "$w"; return 0; }; done; return 1; }
 window_shown() { [ -n "$(main_window)" ]; }
 window_hidden() { [ -z "$(main_window)" ]; }
-geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'; }
+# Reads a window's place and size into GX GY GW GH. An empty id must never reach xwininfo: without
+# one it waits for a click that picks the window.
+measure() {
+  GX= GY= GW= GH=
+  [ -n "$1" ] || fail "no window to measure: $2"
+  read -r GX GY GW GH < <(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}') || true
+  [ -n "$GH" ] || fail "the window $1 cannot be measured: $2"
+}
 click_icon() {
-  read -r ix iy iw ih < <(geometry "$(tray_icon)")
+  measure "$(tray_icon || true)" "tray icon"; ix=$GX iy=$GY iw=$GW ih=$GH
   xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
 }
 start_app() {
@@ -100,8 +107,8 @@ start_app
 click_icon
 wait_for window_shown || fail "the window does not show on a click"
 sleep 0.4
-read -r ix iy iw ih < <(geometry "$(tray_icon)")
-read -r wx wy ww wh < <(geometry "$(main_window)")
+measure "$(tray_icon || true)" "tray icon"; ix=$GX iy=$GY iw=$GW ih=$GH
+measure "$(main_window)" "main window"; wx=$GX wy=$GY ww=$GW wh=$GH
 echo "icon $ix $iy ${iw}x$ih, window $wx $wy ${ww}x$wh"
 [ $((wy + wh)) -le "$iy" ] || fail "the docked window does not stand on the icon"
 [ $((wy + wh)) -ge $((iy - 2)) ] || fail "the docked window is not on the icon's top edge"
@@ -130,7 +137,7 @@ xmessage -xrm '*input: true' -geometry +100+100 "another window" & other=$!
 other_window() { xdotool search --onlyvisible --name '^xmessage$' 2>/dev/null | head -1 | grep .; }
 wait_for other_window || fail "no other window"
 other_id=$(other_window || true)
-read -r ox oy ow oh < <(geometry "$other_id")
+measure "$other_id" "other window"; ox=$GX oy=$GY ow=$GW oh=$GH
 # A person looks at a new window before clicking it; a click in its first instant can reach the
 # window manager before the window is ready for the focus.
 sleep 0.5
@@ -145,30 +152,30 @@ echo "step 4: detach, move, restart"
 click_icon
 wait_for window_shown || fail "the window does not show for detaching"
 sleep 0.4
-read -r wx wy ww wh < <(geometry "$(main_window)")
+measure "$(main_window)" "main window"; wx=$GX wy=$GY ww=$GW wh=$GH
 xdotool mousemove $((wx + 18)) $((wy + 18)) click 1   # the dock button
 sleep 0.5
 xdotool windowmove "$(main_window)" 200 150
 sleep 0.5
-read -r mx my _ _ < <(geometry "$(main_window)")
+measure "$(main_window)" "main window"; mx=$GX my=$GY
 stop_app
 grep -q 'isDocked=false' "$XDG_CONFIG_HOME/Voltara/Voltara.conf" || fail "detaching is not remembered"
 start_app
 click_icon
 wait_for window_shown || fail "the window does not show after the restart"
 sleep 0.4
-read -r rx ry _ _ < <(geometry "$(main_window)")
+measure "$(main_window)" "main window"; rx=$GX ry=$GY
 echo "moved to $mx $my, after the restart $rx $ry"
 [ "$rx $ry" = "$mx $my" ] || fail "the detached window does not come back where it was left"
 
 # 5. The settings menu's "Reset Window Position" centres it: the Settings button opens the menu,
 # the keyboard walks past the three battery rows and Preferences.
-read -r wx wy ww wh < <(geometry "$(main_window)")
+measure "$(main_window)" "main window"; wx=$GX wy=$GY ww=$GW wh=$GH
 xdotool mousemove $((wx + ww - 18)) $((wy + 18)) click 1
 sleep 0.5
 xdotool key Down Down Down Down Down Return
 sleep 0.5
-read -r cx cy cw ch < <(geometry "$(main_window)")
+measure "$(main_window)" "main window"; cx=$GX cy=$GY cw=$GW ch=$GH
 echo "after reset $cx $cy ${cw}x$ch"
 [ $((cx + cw / 2 - 640)) -ge -2 ] && [ $((cx + cw / 2 - 640)) -le 2 ] || fail "the window is not centred across"
 
