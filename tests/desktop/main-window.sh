@@ -135,8 +135,9 @@ sleep 0.4
 xmessage -xrm '*input: true' -geometry +100+100 "another window" & other=$!
 # (A search that meets a window closing under it fails: it is made again.)
 other_window() { xdotool search --onlyvisible --name '^xmessage$' 2>/dev/null | head -1 | grep .; }
-wait_for other_window || fail "no other window"
-other_id=$(other_window || true)
+other_id=
+for _ in $(seq 200); do other_id=$(other_window || true); [ -n "$other_id" ] && break; sleep 0.1; done
+[ -n "$other_id" ] || fail "no other window"
 measure "$other_id" "other window"; ox=$GX oy=$GY ow=$GW oh=$GH
 # A person looks at a new window before clicking it; a click in its first instant can reach the
 # window manager before the window is ready for the focus.
