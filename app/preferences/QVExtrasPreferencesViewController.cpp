@@ -60,12 +60,15 @@ void QVExtrasPreferencesViewController::updateSnapshotCount()
     QPointer<QVExtrasPreferencesViewController> self(this);
     // The task holds the store: it stays alive until the count is read.
     startThread([self, store] {
-        const std::int64_t count = store->count();
-        dispatchToMainThread([self, count] {
+        QString error;
+        const std::int64_t count = store->count({}, &error);
+        dispatchToMainThread([self, count, error] {
             if (!self)
                 return;
             self->m_snapshotCount = count;
-            self->ui->snapshotCountLabel->setText(snapshotCountText(count));
+            // A count that failed says so rather than counting for ever.
+            self->ui->snapshotCountLabel->setText(
+                count < 0 ? QStringLiteral("The snapshots could not be counted: %1").arg(error) : snapshotCountText(count));
             emit self->snapshotCountDidChange(count);
         });
     }).detach();

@@ -29,6 +29,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <memory>
@@ -362,6 +363,31 @@ TEST_F(KZPreferencesWindowControllerTest, BadValuesShowTheNearestValidValueAndTh
     pane->onBatteryLevelSlider()->setValue(60);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fileBytes(path) != before; }, 5000));
     EXPECT_EQ(defaults().notifications()["Battery"].toMap()["level-amount"].toLongLong(), 60);
+}
+
+// A store whose rows cannot be counted (here its table is gone) gets a message with the reason,
+// not a count that never ends.
+TEST_F(KZPreferencesWindowControllerTest, ExtrasSaysWhenTheSnapshotsCannotBeCounted)
+{
+    QVHistoryStore& store = *QVHistoryStore::sharedStore();
+    const QString storePath = QDir::tempPath() + "/voltara-prefs-count-" + QString::number(QCoreApplication::applicationPid())
+        + ".sqlite";
+    QFile::remove(storePath);
+    ASSERT_TRUE(store.openAtPath(storePath));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(storePath).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "DROP TABLE QVSnapshot", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    auto controller = openWindow();
+    controller->openExtras(false);
+    QVExtrasPreferencesViewController* extras = controller->extrasViewController();
+    QLabel* label = extras->snapshotCountLabel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->text() != "Counting snapshots…"; }, 10000));
+    EXPECT_TRUE(label->text().startsWith("The snapshots could not be counted: ")) << label->text().toStdString();
+    EXPECT_TRUE(label->text().contains("QVSnapshot")) << label->text().toStdString();
+    store.close();
+    QFile::remove(storePath);
 }
 
 TEST_F(KZPreferencesWindowControllerTest, ExtrasShowsTheStoreAndCountsItsSnapshots)
