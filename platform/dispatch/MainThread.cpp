@@ -5,6 +5,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -16,6 +18,16 @@ namespace {
 // increment per hand-over.
 std::atomic<unsigned> g_handOver{0};
 
+// Blocks that never ran. When the application ends, Qt deletes the events still queued while it
+// holds the lock of its event queue; destroying what a block holds there (a window, say, whose
+// destruction takes that lock again) would deadlock the ending process. So a block whose event is
+// dropped is kept, not destroyed: the process is ending anyway.
+std::vector<std::function<void()>>& droppedBlocks()
+{
+    static auto* kept = new std::vector<std::function<void()>>;
+    return *kept;
+}
+
 class BlockEvent : public QEvent {
 public:
     static QEvent::Type eventType()
@@ -25,12 +37,20 @@ public:
     }
 
     explicit BlockEvent(std::function<void()> block) : QEvent(eventType()), m_block(std::move(block)) {}
+    ~BlockEvent() override
+    {
+        if (m_block)
+            droppedBlocks().push_back(std::move(m_block));
+    }
 
     void run()
     {
         g_handOver.load(std::memory_order_acquire);
-        if (m_block)
-            m_block();
+        // Taken out first: what the block holds is let go here, outside Qt's queue lock.
+        const std::function<void()> block = std::move(m_block);
+        m_block = nullptr;
+        if (block)
+            block();
     }
 
 private:

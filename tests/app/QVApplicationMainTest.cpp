@@ -74,6 +74,29 @@ TEST(QVApplicationMainTest, SecondStartHandsOverAndTheFirstEndsCleanly)
     EXPECT_TRUE(instance.becomePrimary());
 }
 
+// Ending with the preferences open: their window closes on the way out and lets its controller go
+// on a later turn that never comes. The process must still end, and in order.
+TEST(QVApplicationMainTest, EndsOnSigtermWithThePreferencesOpen)
+{
+    QTemporaryDir dir;
+    QProcessEnvironment environment = trayEnvironment();
+    environment.insert("VOLTARA_STORE", dir.filePath("Voltara.sqlite"));
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(VOLTARA_BINARY, {"--preferences"});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(waitFor([] { return QFileInfo::exists(QVSingleInstance::socketPath()); }, 20000));
+    QThread::msleep(500);   // the preferences window is up by now
+    app.terminate();
+    const bool ended = app.waitForFinished(20000);
+    if (!ended)
+        app.kill();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
 // Every request of a later launch reaches the running Voltara as itself, and is acknowledged.
 TEST(QVSingleInstanceTest, EachRequestReachesThePrimary)
 {
