@@ -24,13 +24,14 @@ wait_for_window() {   # wait_for_window NAME -> the window id
 }
 
 # The tray icon is the only one in trayer's panel, at the bottom right of the screen: right-click
-# it for the settings menu, whose first entry is "Preferences…".
+# it for the settings menu, whose battery rows (charge, health, time) stand above "Preferences…".
 sleep 2
 read -r width height < <(xdotool getdisplaygeometry)
 xdotool mousemove $((width - 11)) $((height - 11)) click 3
 sleep 1
 SHOT preferences-settings-menu
-xdotool key Down Return
+# Past the three battery rows to "Preferences…".
+xdotool key Down Down Down Down Return
 if ! window=$(wait_for_window General); then
   # No tray menu (no tray?): the command line way in.
   "$VOLTARA" --preferences
