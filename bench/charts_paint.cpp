@@ -10,6 +10,8 @@
 #include "history/store/QVHistoryStore.h"
 #include "history/store/QVPrivateContext.h"
 
+#include "support/RunBenchmarks.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -172,11 +174,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = runBenchmarks(argc, argv);
     delete yearStore;
-    return 0;
+    return status;
 }

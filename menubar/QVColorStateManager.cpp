@@ -2,6 +2,7 @@
 
 #include "app/settings/QVUserDefaults.h"
 #include "battery/QVBatteryManager.h"
+#include "menubar/ThemeColors.h"
 
 namespace {
 // The low threshold is the single-precision 0.1, so exactly 0.1 grades low.
@@ -30,4 +31,9 @@ long long QVColorStateManager::colorState() const
     if (estimate > 300 && estimate < 3600)
         return 1;
     return 2;
+}
+
+QColor QVColorStateManager::colorForState(long long state)
+{
+    return state == 1 ? rw_yellowColor() : state == 2 ? rw_redColor() : rw_greenColor();
 }

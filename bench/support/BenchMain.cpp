@@ -1,4 +1,4 @@
-#include <benchmark/benchmark.h>
+#include "RunBenchmarks.h"
 
 #include <QCoreApplication>
 
@@ -7,10 +7,5 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

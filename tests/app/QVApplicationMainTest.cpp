@@ -11,6 +11,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 QProcessEnvironment trayEnvironment()
@@ -31,6 +33,24 @@ bool waitFor(const std::function<bool()>& condition, int ms)
         QThread::msleep(50);
     }
     return true;
+}
+
+// Sends `request` to the primary of this process from another thread (its answer needs this
+// thread's event loop): whether it answered, or nothing when the asking did not end within 10 s.
+std::optional<bool> askFromAnotherThread(QVSingleInstance::Request request)
+{
+    bool answered = false;
+    QThread* asker = QThread::create([&] { answered = QVSingleInstance().notifyPrimary(5000, request); });
+    asker->start();
+    if (!waitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                return asker->isFinished();
+            },
+            10000))
+        return std::nullopt;
+    delete asker;
+    return answered;
 }
 
 // The built program: the first one stays, a second one hands over and exits at once, and the
@@ -110,19 +130,10 @@ TEST(QVSingleInstanceTest, EachRequestReachesThePrimary)
     for (const Request request : {Request::Reopen, Request::Preferences, Request::History, Request::TouchBar}) {
         SCOPED_TRACE(QVSingleInstance::lineFor(request).trimmed().toStdString());
         heard.clear();
-        // The answer needs the primary's event loop: ask from another thread.
-        bool answered = false;
-        QThread* asker = QThread::create([&] { answered = QVSingleInstance().notifyPrimary(5000, request); });
-        asker->start();
-        ASSERT_TRUE(waitFor(
-            [&] {
-                QCoreApplication::processEvents();
-                return asker->isFinished();
-            },
-            10000));
-        delete asker;
+        const std::optional<bool> answered = askFromAnotherThread(request);
+        ASSERT_TRUE(answered.has_value());
         QCoreApplication::processEvents();
-        EXPECT_TRUE(answered);
+        EXPECT_TRUE(*answered);
         EXPECT_EQ(heard, QList<Request>{request});
     }
 }
@@ -151,17 +162,9 @@ TEST(QVSingleInstanceTest, UnknownLinesAreRefused)
         EXPECT_EQ(client.readAllStandardOutput(), QByteArray());
     }
     EXPECT_EQ(heard, 0);
-    bool answered = false;
-    QThread* asker = QThread::create([&] { answered = QVSingleInstance().notifyPrimary(5000); });
-    asker->start();
-    ASSERT_TRUE(waitFor(
-        [&] {
-            QCoreApplication::processEvents();
-            return asker->isFinished();
-        },
-        10000));
-    delete asker;
-    EXPECT_TRUE(answered);
+    const std::optional<bool> answered = askFromAnotherThread(QVSingleInstance::Request::Reopen);
+    ASSERT_TRUE(answered.has_value());
+    EXPECT_TRUE(*answered);
 }
 
 } // namespace

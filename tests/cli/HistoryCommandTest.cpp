@@ -1,6 +1,8 @@
 #include "history/calendar/KZDateUtilities.h"
 #include "history/LocalZone.h"
 
+#include "support/EarlierStoreLayouts.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -58,15 +60,8 @@ public:
     {
         path = dir.filePath("Voltara.sqlite");
         sqlite3_open(QFile::encodeName(path).constData(), &db);
-        exec("PRAGMA application_id = 1364610132; PRAGMA user_version = 2;"
-             "CREATE TABLE QVSnapshot (id INTEGER PRIMARY KEY, date REAL, chargeLevel REAL, currentCharge INTEGER,"
-             " maxCharge INTEGER, maxCapacity INTEGER, cycles INTEGER, isCharging INTEGER,"
-             " isConnectedToPowerSource INTEGER, isFullyCharged INTEGER, osxHealth TEXT, powerUsageWatts REAL,"
-             " temperature REAL, timeRemainingEstimate REAL);"
-             "CREATE INDEX QVSnapshot_date ON QVSnapshot(date);"
-             "CREATE TABLE QVDailySnapshot (id INTEGER PRIMARY KEY, date REAL, secondsCharging REAL,"
-             " secondsOnBattery REAL, secondsFullyCharged REAL);"
-             "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;");
+        exec(layoutVersion2);
+        exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;");
     }
     ~IndependentStore() { close(); }
 

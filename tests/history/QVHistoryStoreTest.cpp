@@ -1,6 +1,7 @@
 #include "history/store/QVHistoryStore.h"
 #include "history/store/QVReadOnlyStore.h"
 #include "history/store/QVStoreSchema.h"
+#include "support/EarlierStoreLayouts.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -252,23 +253,6 @@ TEST_F(HistoryStoreTest, BackgroundSaveSkipsRowsWithAStoredDateAndCompletesOnThe
     EXPECT_EQ(store.fetchDates({}), (std::vector<double>{10, 20, 30}));
     EXPECT_EQ(store.fetchSnapshots({}).back(), fullSnapshot(30));
 }
-
-// The earlier layouts of our store, as their versions of Voltara wrote them.
-constexpr const char* layoutVersion1 =
-    "CREATE TABLE QVSnapshot (id INTEGER PRIMARY KEY, date REAL, chargeLevel REAL, currentCharge INTEGER,"
-    " maxCharge INTEGER, maxCapacity INTEGER, cycles INTEGER, isCharging INTEGER,"
-    " isConnectedToPowerSource INTEGER, isFullyCharged INTEGER, osxHealth TEXT, powerUsageWatts REAL,"
-    " temperature REAL);"
-    "PRAGMA application_id = 1364610132; PRAGMA user_version = 1;";
-constexpr const char* layoutVersion2 =
-    "CREATE TABLE QVSnapshot (id INTEGER PRIMARY KEY, date REAL, chargeLevel REAL, currentCharge INTEGER,"
-    " maxCharge INTEGER, maxCapacity INTEGER, cycles INTEGER, isCharging INTEGER,"
-    " isConnectedToPowerSource INTEGER, isFullyCharged INTEGER, osxHealth TEXT, powerUsageWatts REAL,"
-    " temperature REAL, timeRemainingEstimate REAL);"
-    "CREATE INDEX QVSnapshot_date ON QVSnapshot(date);"
-    "CREATE TABLE QVDailySnapshot (id INTEGER PRIMARY KEY, date REAL, secondsCharging REAL,"
-    " secondsOnBattery REAL, secondsFullyCharged REAL);"
-    "PRAGMA application_id = 1364610132; PRAGMA user_version = 2;";
 
 TEST_F(HistoryStoreTest, OlderLayoutsAreMigratedInPlaceKeepingEveryRow)
 {
@@ -533,15 +517,6 @@ TEST_F(HistoryStoreTest, AStateOfASaveThatWasRolledBackIsWrittenAgainWhenItComes
 }
 
 // Version 3: the date key and the 12 coded values in one table.
-constexpr const char* layoutVersion3 =
-    "CREATE TABLE QVSnapshot (dateKey INTEGER PRIMARY KEY, chargeLevel, currentCharge INTEGER,"
-    " maxCharge INTEGER, maxCapacity INTEGER, cycles INTEGER, isCharging INTEGER,"
-    " isConnectedToPowerSource INTEGER, isFullyCharged INTEGER, osxHealth, powerUsageWatts, temperature,"
-    " timeRemainingEstimate);"
-    "CREATE TABLE QVDailySnapshot (id INTEGER PRIMARY KEY, date REAL, secondsCharging REAL,"
-    " secondsOnBattery REAL, secondsFullyCharged REAL);"
-    "PRAGMA application_id = 1364610132; PRAGMA user_version = 3; PRAGMA journal_mode = WAL;";
-
 TEST_F(HistoryStoreTest, Version3StoreWithRowsInItsLogMigratesEveryAttributeOfEveryRow)
 {
     // Rows as version 3 wrote them, still in the write-ahead log of a Voltara that was killed: three

@@ -41,35 +41,25 @@ void QVTimeRemainingModuleViewController::update()
     const auto data = QVBatteryManager::sharedManager().data();
     if (!data)
         return;
-    QString text;
-    if (data->isConnectedToPowerSource()) {
-        const double e = data->timeTilChargedEstimate();
-        if (e <= 0 || data->chargeLevel() >= 1 || data->isFullyCharged())
-            text = tr("Fully Charged");
-        else if (e == 65535)
-            text = tr("Calculating time until full");
-        else
-            text = tr("%1 until charged").arg(m_timeFormatter.stringFromTimeInterval(e));
-    } else {
-        const double e = data->timeRemainingEstimate();
-        if (e == -2 || e == -1)
-            text = tr("Calculating time remaining");
-        else
-            text = tr("%1 remaining").arg(m_timeFormatter.stringFromTimeInterval(e));
-    }
-    kz_setValueText(ui->titleLabel, text.toUpper());
-    switch (QVColorStateManager().colorState()) {
-    case 1:
-        m_currentColor = rw_yellowColor();
-        break;
-    case 2:
-        m_currentColor = rw_redColor();
-        break;
-    default:
-        m_currentColor = rw_greenColor();
-        break;
-    }
+    kz_setValueText(ui->titleLabel, timeText(*data, m_timeFormatter).toUpper());
+    m_currentColor = QVColorStateManager::colorForState(QVColorStateManager().colorState());
     calculateValues();
+}
+
+QString QVTimeRemainingModuleViewController::timeText(const QVBatteryData& data, const KZTimeFormatter& formatter)
+{
+    if (data.isConnectedToPowerSource()) {
+        const double e = data.timeTilChargedEstimate();
+        if (e <= 0 || data.chargeLevel() >= 1 || data.isFullyCharged())
+            return tr("Fully Charged");
+        if (e == 65535)
+            return tr("Calculating time until full");
+        return tr("%1 until charged").arg(formatter.stringFromTimeInterval(e));
+    }
+    const double e = data.timeRemainingEstimate();
+    if (e == -2 || e == -1)
+        return tr("Calculating time remaining");
+    return tr("%1 remaining").arg(formatter.stringFromTimeInterval(e));
 }
 
 QList<double> QVTimeRemainingModuleViewController::valuesForCharge(double chargeLevel)

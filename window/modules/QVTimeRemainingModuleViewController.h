@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class QVBatteryData;
+
 class QLabel;
 namespace Ui {
 class QVTimeRemainingModuleViewController;
@@ -34,6 +36,9 @@ public:
     // The five bar values for the current charge.
     void calculateValues();
     static QList<double> valuesForCharge(double chargeLevel);
+    // "1:23 remaining", "Calculating time until full", "Fully Charged", ... for a reading (the
+    // module's title and the touch bar's time label).
+    static QString timeText(const QVBatteryData& data, const KZTimeFormatter& formatter);
 
     // Bar data.
     int numberOfBars() const override { return int(m_values.size()); }

@@ -6,8 +6,8 @@
 #include "battery/QVBatteryManager.h"
 #include "window/AccessibleLabel.h"
 #include "menubar/QVColorStateManager.h"
-#include "menubar/ThemeColors.h"
 #include "window/gauges/QVProgressBarView.h"
+#include "window/modules/QVTimeRemainingModuleViewController.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -86,7 +86,7 @@ void QVTouchBarViewController::update()
     if (state == m_lastColorState)
         return;
     m_lastColorState = state;
-    const QColor color = state == 1 ? rw_yellowColor() : state == 2 ? rw_redColor() : rw_greenColor();
+    const QColor color = QVColorStateManager::colorForState(state);
     ui->chargeProgressView->setFillColor(color);
     ui->chargeProgressView->setBackgroundFillColor(withAlpha(color, 0.3));
 }
@@ -108,23 +108,7 @@ void QVTouchBarViewController::updateTimeRemaining()
     const auto data = QVBatteryManager::sharedManager().data();
     if (!data)
         return;
-    QString text;
-    if (data->isConnectedToPowerSource()) {
-        const double e = data->timeTilChargedEstimate();
-        if (e <= 0 || data->chargeLevel() >= 1 || data->isFullyCharged())
-            text = tr("Fully Charged");
-        else if (e == 65535)
-            text = tr("Calculating time until full");
-        else
-            text = tr("%1 until charged").arg(m_timeFormatter->stringFromTimeInterval(e));
-    } else {
-        const double e = data->timeRemainingEstimate();
-        if (e == -2 || e == -1)
-            text = tr("Calculating time remaining");
-        else
-            text = tr("%1 remaining").arg(m_timeFormatter->stringFromTimeInterval(e));
-    }
-    kz_setValueText(ui->timeLabel, text);
+    kz_setValueText(ui->timeLabel, QVTimeRemainingModuleViewController::timeText(*data, *m_timeFormatter));
 }
 
 void QVTouchBarViewController::setCurrentView(QWidget* newView, bool animated)
