@@ -194,14 +194,18 @@ void ZSDockableWindowController::dockWindowAnimated(bool animated)
 void ZSDockableWindowController::undockWindowAnimated(bool animated)
 {
     QWidget* w = window();
+    // A window detached on screen stays where it is.
+    m_placed = w->isVisible();
     if (const std::optional<QRect> saved = frameFromString(undockedFrameString())) {
         // The place is the user's; the size stays the content's. A place on no screen is ignored.
         const QRect wanted(saved->topLeft(), w->size());
         bool onScreen = false;
         for (const QScreen* screen : QGuiApplication::screens())
             onScreen = onScreen || screen->availableGeometry().intersects(wanted);
-        if (onScreen)
+        if (onScreen) {
             w->move(saved->topLeft());
+            m_placed = true;
+        }
     }
     QPointer<ZSDockableWindowController> self(this);
     fadeWindow(0, animated, [self, animated] {
@@ -320,11 +324,13 @@ void ZSDockableWindowController::actuallyShowWindow(bool animated)
         const QRect frame = dockedWindowFrame();
         if (w->geometry() != frame)
             w->move(frame.topLeft());
-    } else if (!w->testAttribute(Qt::WA_Moved)) {
-        // A detached window that was never placed starts in the middle of the pointer's screen.
+    } else if (!m_placed) {
+        // A detached window without a place of its own starts in the middle of the pointer's screen
+        // (building its content may already have moved it, so the toolkit's "moved" mark says nothing).
         QRect frame = w->geometry();
         frame.moveCenter(availableGeometryAt(QCursor::pos()).center());
         w->move(frame.topLeft());
+        m_placed = true;
     }
     // An ordered-out window keeps the toolkit's focus until the platform reports it gone, some
     // 400 ms later. Shown again before that, it either hears that late report and then its

@@ -101,6 +101,8 @@ private:
     void watchFocusHeldWithoutActivation();
 
     bool m_docked = false;
+    // The detached window has a place: restored, centred once, or where it was when detached.
+    bool m_placed = false;
     bool m_canHide = false;
     bool m_kzIsLoaded = false;
     bool m_orderingOut = false;

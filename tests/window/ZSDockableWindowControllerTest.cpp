@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QTest>
+#include <QScreen>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -221,6 +223,25 @@ TEST_F(ZSDockableWindowControllerTest, WithPreferencesOpenAClickShowsTheWindowBe
     EXPECT_TRUE(controller->window()->isVisible());
     EXPECT_TRUE(item.active());
     controller->setPreferencesWindowController(nullptr);
+}
+
+// A detached window with no saved place opens in the middle of the pointer's screen, even when
+// building its content moved it first; once placed, it keeps its place.
+TEST_F(ZSDockableWindowControllerTest, DetachedWindowWithoutAPlaceOpensInTheMiddle)
+{
+    QVUserDefaults::standardUserDefaults().setIsDocked(false);
+    auto controller = makeController();
+    QWidget* window = controller->window();
+    window->move(0, 0);   // as laying out the content can
+    controller->actuallyShowWindow(false);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(std::abs(window->geometry().center().x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(window->geometry().center().y() - screen.center().y()), 1);
+
+    controller->actuallyHideWindow(false);
+    window->move(40, 30);
+    controller->actuallyShowWindow(false);
+    EXPECT_EQ(window->pos(), QPoint(40, 30));
 }
 
 TEST_F(ZSDockableWindowControllerTest, DetachingRestoresTheSavedPlaceAndDockingSavesIt)
