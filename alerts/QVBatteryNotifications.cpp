@@ -2,7 +2,7 @@
 
 #include "alerts/KZUserNotification.h"
 #include "alerts/KZUserNotificationCenter.h"
-#include "app/settings/QVUserDefaults.h"
+#include "settings/QVUserDefaults.h"
 #include "battery/BatteryRounding.h"
 #include "battery/KZTimer.h"
 #include "battery/QVBatteryData.h"

@@ -1,6 +1,6 @@
 // The main window: opening it (click to the first complete paint), one refresh of all five modules,
 // the memory of opening and closing it 100 times, and the work done while it stays open.
-#include "app/settings/QVUserDefaults.h"
+#include "settings/QVUserDefaults.h"
 #include "battery/QVBatteryManager.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "window/QVMainWindowController.h"

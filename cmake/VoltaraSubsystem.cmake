@@ -1,19 +1,19 @@
 # voltara_subsystem(<target> <folder> [DEPS libs...] [EXCLUDE files...])
-# Builds every .cpp (and its .h/.ui) below <folder> into a static library. Sub-folders that are
-# subsystems of their own (those passed to another voltara_subsystem call) are left out.
-set(VOLTARA_SUBSYSTEM_DIRS
-  "app/settings;app/companion;app/import;history/store;history/calendar;history/calculators;history/recorder;history/import"
-  CACHE INTERNAL "")
-
+# Builds every .cpp (and its .h/.ui) below <folder> into a static library. The calls of the project's
+# CMakeLists.txt are the one list of the libraries: scripts/check-layering.sh reads the same calls for
+# the folders and the declared DEPS. A library's folder never lies inside another library's folder, so
+# every source file belongs to exactly one library.
 function(voltara_subsystem target folder)
   cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
-  set(dir ${CMAKE_SOURCE_DIR}/${folder})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
-  foreach(sub ${VOLTARA_SUBSYSTEM_DIRS})
-    if(NOT sub STREQUAL folder AND sub MATCHES "^${folder}/")
-      list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${sub}/")
+  get_property(known GLOBAL PROPERTY VOLTARA_SUBSYSTEM_FOLDERS)
+  foreach(other ${known})
+    if(folder MATCHES "^${other}/" OR other MATCHES "^${folder}/" OR other STREQUAL folder)
+      message(FATAL_ERROR "voltara_subsystem(${target} ${folder}): overlaps the library folder ${other}/")
     endif()
   endforeach()
+  set_property(GLOBAL APPEND PROPERTY VOLTARA_SUBSYSTEM_FOLDERS ${folder})
+  set(dir ${CMAKE_SOURCE_DIR}/${folder})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   foreach(ex ${ARG_EXCLUDE})
     list(REMOVE_ITEM srcs ${dir}/${ex})
   endforeach()

@@ -1,6 +1,6 @@
 #include "menubar/QVColorStateManager.h"
 
-#include "app/settings/QVUserDefaults.h"
+#include "settings/QVUserDefaults.h"
 #include "battery/QVBatteryManager.h"
 #include "menubar/ThemeColors.h"
 

@@ -1,6 +1,6 @@
 #include "menubar/RWStatusItemController.h"
 
-#include "app/settings/QVUserDefaults.h"
+#include "settings/QVUserDefaults.h"
 #include "battery/QVBatteryManager.h"
 #include "menubar/MenuBarColors.h"
 

@@ -2,8 +2,8 @@
 
 #include "ui_QVModuleListViewController.h"
 
-#include "app/companion/KZCore.h"
-#include "app/settings/QVUserDefaults.h"
+#include "companion/KZCore.h"
+#include "settings/QVUserDefaults.h"
 #include "battery/KZTimer.h"
 #include "battery/QVBatteryManager.h"
 #include "menubar/RWStatusItemController.h"

@@ -1,8 +1,8 @@
 #include "window/ZSDockableWindowController.h"
 
-#include "app/companion/KZCHappinessManager.h"
-#include "app/companion/KZCore.h"
-#include "app/settings/QVUserDefaults.h"
+#include "companion/KZCHappinessManager.h"
+#include "companion/KZCore.h"
+#include "settings/QVUserDefaults.h"
 #include "menubar/StatusBarItem.h"
 #include "menubar/WQStatusItem.h"
 #include "platform/dispatch/MainThread.h"

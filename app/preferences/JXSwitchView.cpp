@@ -1,6 +1,6 @@
 #include "app/preferences/JXSwitchView.h"
 
-#include "app/settings/QVUserDefaults.h"
+#include "settings/QVUserDefaults.h"
 #include "toolkit/KZAnimationContext.h"
 
 #include <QAccessible>

@@ -2,7 +2,7 @@
 
 #include "alerts/SystemSounds.h"
 #include "app/preferences/JXSwitchView.h"
-#include "app/settings/QVUserDefaults.h"
+#include "settings/QVUserDefaults.h"
 #include "battery/BatteryRounding.h"
 #include "battery/KZTimer.h"
 #include "platform/dispatch/MainThread.h"

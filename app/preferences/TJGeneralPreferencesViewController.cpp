@@ -1,7 +1,7 @@
 #include "app/preferences/TJGeneralPreferencesViewController.h"
 
 #include "alerts/SystemSounds.h"
-#include "app/settings/QVUserDefaults.h"
+#include "settings/QVUserDefaults.h"
 #include "platform/dispatch/MainThread.h"
 #include "toolkit/KZAnimationContext.h"
 

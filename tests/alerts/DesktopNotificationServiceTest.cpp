@@ -2,7 +2,7 @@
 #include "alerts/KZUserNotificationCenter.h"
 #include "alerts/KZUserNotificationWindowController.h"
 #include "alerts/QVBatteryNotifications.h"
-#include "app/settings/QVUserDefaults.h"
+#include "settings/QVUserDefaults.h"
 #include "platform/notify/DesktopNotificationService.h"
 
 #include <QDBusConnection>

@@ -1,7 +1,7 @@
 #include "alerts/KZUserNotification.h"
 #include "alerts/KZUserNotificationCenter.h"
 #include "alerts/QVBatteryNotifications.h"
-#include "app/settings/QVUserDefaults.h"
+#include "settings/QVUserDefaults.h"
 #include "battery/KZTimer.h"
 #include "battery/QVBatteryData.h"
 #include "battery/QVBatteryManager.h"

@@ -1,5 +1,5 @@
 #include "app/preferences/JXSwitchView.h"
-#include "app/settings/QVUserDefaults.h"
+#include "settings/QVUserDefaults.h"
 #include "toolkit/KZAnimationContext.h"
 
 #include <QAccessible>

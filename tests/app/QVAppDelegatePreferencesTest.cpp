@@ -3,7 +3,7 @@
 #include "app/QVAppDelegate.h"
 #include "app/QVSingleInstance.h"
 #include "app/preferences/KZPreferencesWindowController.h"
-#include "app/settings/QVUserDefaults.h"
+#include "settings/QVUserDefaults.h"
 #include "window/QVModuleListViewController.h"
 
 #include <QAction>

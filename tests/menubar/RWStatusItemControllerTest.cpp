@@ -1,6 +1,6 @@
 #include "PowerSupplyTree.h"
 
-#include "app/settings/QVUserDefaults.h"
+#include "settings/QVUserDefaults.h"
 #include "menubar/ColorUtilities.h"
 #include "menubar/MenuBarColors.h"
 #include "menubar/QVColorStateManager.h"

@@ -1,6 +1,6 @@
 #include "../menubar/PowerSupplyTree.h"
 
-#include "app/settings/QVUserDefaults.h"
+#include "settings/QVUserDefaults.h"
 #include "battery/KZTimer.h"
 #include "menubar/RWStatusItemController.h"
 #include "platform/notifications/NotificationCenter.h"

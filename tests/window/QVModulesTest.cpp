@@ -1,4 +1,4 @@
-#include "app/settings/QVUserDefaults.h"
+#include "settings/QVUserDefaults.h"
 #include "battery/KZTimer.h"
 #include "battery/QVBatteryClock.h"
 #include "battery/QVBatteryData.h"

@@ -1,4 +1,4 @@
-#include "app/settings/QVUserDefaults.h"
+#include "settings/QVUserDefaults.h"
 #include "menubar/WQStatusItem.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "toolkit/KZWindowController.h"

@@ -2,7 +2,7 @@
 
 #include "ui_QVPowerHistoryModuleViewController.h"
 
-#include "app/settings/QVUserDefaults.h"
+#include "settings/QVUserDefaults.h"
 #include "charts/QVChartWindowController.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/notifications/NotificationCenter.h"

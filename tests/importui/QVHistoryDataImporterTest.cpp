@@ -1,9 +1,9 @@
-#include "app/import/QVHistoryDataImporter.h"
+#include "importui/QVHistoryDataImporter.h"
 
-#include "app/settings/QVUserDefaults.h"
+#include "settings/QVUserDefaults.h"
 #include "battery/QVBatteryManager.h"
 #include "history/store/QVHistoryStore.h"
-#include "app/import/QVImportWindowController.h"
+#include "importui/QVImportWindowController.h"
 #include "history/store/QVReadOnlyStore.h"
 #include "history/recorder/QVSnapshotRecorder.h"
 #include "support/DamagedStore.h"

@@ -1,6 +1,6 @@
-#include "app/import/QVImportFolderPanel.h"
+#include "importui/QVImportFolderPanel.h"
 
-#include "app/import/QVHistoryDataImporter.h"
+#include "importui/QVHistoryDataImporter.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>

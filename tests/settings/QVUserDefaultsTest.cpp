@@ -1,5 +1,5 @@
-#include "app/settings/QVLoginItem.h"
-#include "app/settings/QVUserDefaults.h"
+#include "settings/QVLoginItem.h"
+#include "settings/QVUserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "app/import/QVImportWindowController.h"
+#include "importui/QVImportWindowController.h"
 
-#include "app/import/QVHistoryDataImporter.h"
+#include "importui/QVHistoryDataImporter.h"
 #include "platform/dispatch/MainThread.h"
 #include "ui_QVImportWindowController.h"
 

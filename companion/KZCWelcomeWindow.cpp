@@ -1,7 +1,7 @@
-#include "app/companion/KZCWelcomeWindow.h"
+#include "companion/KZCWelcomeWindow.h"
 
-#include "app/companion/KZCConfig.h"
-#include "app/companion/KZCWelcomeNotifications.h"
+#include "companion/KZCConfig.h"
+#include "companion/KZCWelcomeNotifications.h"
 #include "platform/notifications/NotificationCenter.h"
 
 #include <QCheckBox>

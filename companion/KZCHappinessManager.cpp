@@ -1,6 +1,6 @@
-#include "app/companion/KZCHappinessManager.h"
+#include "companion/KZCHappinessManager.h"
 
-#include "app/companion/KZCRatingWindow.h"
+#include "companion/KZCRatingWindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>

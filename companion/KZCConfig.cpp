@@ -1,4 +1,4 @@
-#include "app/companion/KZCConfig.h"
+#include "companion/KZCConfig.h"
 
 KZCConfig::KZCConfig(QObject* parent)
     : QObject(parent)

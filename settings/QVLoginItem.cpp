@@ -1,4 +1,4 @@
-#include "app/settings/QVLoginItem.h"
+#include "settings/QVLoginItem.h"
 
 #include <QCoreApplication>
 #include <QDir>

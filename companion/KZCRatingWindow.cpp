@@ -1,4 +1,4 @@
-#include "app/companion/KZCRatingWindow.h"
+#include "companion/KZCRatingWindow.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

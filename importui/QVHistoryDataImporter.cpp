@@ -1,8 +1,8 @@
-#include "app/import/QVHistoryDataImporter.h"
+#include "importui/QVHistoryDataImporter.h"
 
-#include "app/settings/QVUserDefaults.h"
-#include "app/import/QVImportFolderPanel.h"
-#include "app/import/QVImportWindowController.h"
+#include "settings/QVUserDefaults.h"
+#include "importui/QVImportFolderPanel.h"
+#include "importui/QVImportWindowController.h"
 #include "history/recorder/QVSnapshotRecorder.h"
 #include "history/store/QVHistoryStore.h"
 #include "platform/dispatch/MainThread.h"

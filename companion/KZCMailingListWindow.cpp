@@ -1,4 +1,4 @@
-#include "app/companion/KZCMailingListWindow.h"
+#include "companion/KZCMailingListWindow.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

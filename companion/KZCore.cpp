@@ -1,9 +1,9 @@
-#include "app/companion/KZCore.h"
+#include "companion/KZCore.h"
 
-#include "app/companion/KZCHappinessManager.h"
-#include "app/companion/KZCMailingListWindow.h"
-#include "app/companion/KZCRatingWindow.h"
-#include "app/companion/KZCWelcomeWindow.h"
+#include "companion/KZCHappinessManager.h"
+#include "companion/KZCMailingListWindow.h"
+#include "companion/KZCRatingWindow.h"
+#include "companion/KZCWelcomeWindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
-#include "app/settings/QVUserDefaults.h"
+#include "settings/QVUserDefaults.h"
 
-#include "app/settings/QVLoginItem.h"
+#include "settings/QVLoginItem.h"
 #include "platform/log/Log.h"
 
 #include <QFile>

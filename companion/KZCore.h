@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/companion/KZCConfig.h"
+#include "companion/KZCConfig.h"
 
 #include <QObject>
 #include <QPointer>
