@@ -1,10 +1,9 @@
 #include "app/preferences/QVExtrasPreferencesViewController.h"
 
-#include "app/import/QVHistoryDataImporter.h"
-#include "app/import/QVImportWindowController.h"
+#include "importui/QVHistoryDataImporter.h"
+#include "importui/QVImportWindowController.h"
 #include "history/store/QVHistoryStore.h"
-#include "platform/dispatch/MainThread.h"
-#include "platform/dispatch/Thread.h"
+#include "platform/dispatch/Background.h"
 
 #include "ui_QVExtrasPreferencesViewController.h"
 
@@ -57,21 +56,26 @@ void QVExtrasPreferencesViewController::updateSnapshotCount()
     ui->storePathLabel->setText(QStringLiteral("The history is kept in %1.").arg(QDir::toNativeSeparators(store->path())));
     ui->snapshotCountLabel->setText(snapshotCountText(-1));
     m_snapshotCount = -1;
-    QPointer<QVExtrasPreferencesViewController> self(this);
-    // The task holds the store: it stays alive until the count is read.
-    startThread([self, store] {
+    struct Count {
+        std::int64_t count = -1;
         QString error;
-        const std::int64_t count = store->count({}, &error);
-        dispatchToMainThread([self, count, error] {
-            if (!self)
-                return;
-            self->m_snapshotCount = count;
+    };
+    // The task holds the store: it stays alive until the count is read.
+    runInBackground(
+        QStringLiteral("snapshot count"), this,
+        [store] {
+            Count counted;
+            counted.count = store->count({}, &counted.error);
+            return counted;
+        },
+        [this](const Count& counted) {
+            m_snapshotCount = counted.count;
             // A count that failed says so rather than counting for ever.
-            self->ui->snapshotCountLabel->setText(
-                count < 0 ? QStringLiteral("The snapshots could not be counted: %1").arg(error) : snapshotCountText(count));
-            emit self->snapshotCountDidChange(count);
+            ui->snapshotCountLabel->setText(counted.count < 0
+                                                ? QStringLiteral("The snapshots could not be counted: %1").arg(counted.error)
+                                                : snapshotCountText(counted.count));
+            emit snapshotCountDidChange(counted.count);
         });
-    }).detach();
 }
 
 void QVExtrasPreferencesViewController::importData()

@@ -1,8 +1,6 @@
 #include "history/calculators/QVCalculationQueue.h"
 
-#include "platform/dispatch/MainThread.h"
-
-#include <QThread>
+#include "platform/dispatch/Background.h"
 
 #include <deque>
 #include <mutex>
@@ -87,8 +85,5 @@ void QVCalculationQueue::addRequest(Work work, Delivery delivery)
     }
     if (!startWorker)
         return;
-    QThread* worker = QThread::create([state = m_state] { drain(state); });
-    worker->setObjectName(m_state->name);
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    runInBackground(m_state->name, [state = m_state] { drain(state); });
 }

@@ -1,8 +1,7 @@
 #include "history/store/QVHistoryStore.h"
 
 #include "history/store/QVStoreSchema.h"
-#include "platform/dispatch/MainThread.h"
-#include "platform/dispatch/Thread.h"
+#include "platform/dispatch/Background.h"
 #include "platform/log/Log.h"
 
 #include <QCoreApplication>
@@ -192,8 +191,7 @@ bool QVHistoryStore::close(int timeoutMs)
         m_stopping = true;
     }
     m_queueChanged.notify_all();
-    if (m_writerThread.joinable())
-        m_writerThread.join();
+    m_writerThread.wait();
     closeConnections();
     return true;
 }
@@ -249,7 +247,7 @@ bool QVHistoryStore::openAtPath(const QString& path)
     m_path = path;
     m_open = openFile(path);
     if (m_open)
-        m_writerThread = startThread([this] { writerLoop(); });
+        m_writerThread = runInBackground(QStringLiteral("history writer"), [this] { writerLoop(); });
     return m_open;
 }
 
@@ -502,7 +500,7 @@ bool QVHistoryStore::enqueue(Job job)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (!m_writerThread.joinable() || m_stopping)
+        if (!m_writerThread.isStarted() || m_stopping)
             return false;
         job.sequence = ++m_handedOver;
         m_queue.push_back(std::move(job));
@@ -517,7 +515,7 @@ void QVHistoryStore::saveInBackground(WorkBlock work, SaveCompletion completion)
         std::lock_guard lock(m_mutex);
         ++m_backgroundSaves;
     }
-    startThread([this, work = std::move(work), completion = std::move(completion)]() mutable {
+    runInBackground(QStringLiteral("history save"), [this, work = std::move(work), completion = std::move(completion)]() mutable {
         QVPrivateContext context;
         if (work)
             work(context);
@@ -534,7 +532,7 @@ void QVHistoryStore::saveInBackground(WorkBlock work, SaveCompletion completion)
         std::lock_guard lock(m_mutex);
         --m_backgroundSaves;
         m_written.notify_all();
-    }).detach();
+    });
 }
 
 void QVHistoryStore::writerLoop()

@@ -4,6 +4,7 @@
 #include "history/store/QVSnapshot.h"
 #include "history/store/QVSnapshotFilter.h"
 #include "history/store/QVStoreSchema.h"
+#include "platform/dispatch/Background.h"
 
 #include <QString>
 #include <QStringList>
@@ -181,7 +182,7 @@ private:
     std::deque<QVSnapshot> m_mainContext;
 
     sqlite3* m_writer = nullptr;
-    std::thread m_writerThread;
+    BackgroundTask m_writerThread;
     mutable std::mutex m_mutex;
     // condition_variable_any takes our mutex back in our own (inlined) code after a wait, where a
     // thread sanitizer sees it; std::condition_variable does it inside the C++ runtime.

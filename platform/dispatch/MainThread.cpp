@@ -89,6 +89,14 @@ void dispatchToMainThread(std::function<void()> block)
     QCoreApplication::postEvent(BlockRunner::shared(), event);
 }
 
+void dispatchToMainThread(QPointer<const QObject> receiver, std::function<void()> block)
+{
+    dispatchToMainThread([receiver = std::move(receiver), block = std::move(block)] {
+        if (receiver)
+            block();
+    });
+}
+
 void dispatchAfter(double seconds, std::function<void()> block)
 {
     auto* app = QCoreApplication::instance();
