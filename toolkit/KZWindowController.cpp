@@ -2,7 +2,11 @@
 
 #include "toolkit/KZNavigationController.h"
 
+#include <QLoggingCategory>
 #include <QPalette>
+
+// Which window controller showed its window, for QT_LOGGING_RULES="voltara.windows.debug=true".
+Q_LOGGING_CATEGORY(lcWindows, "voltara.windows", QtWarningMsg)
 
 namespace {
 
@@ -78,6 +82,7 @@ void KZWindowController::showWindow()
     w->show();
     w->raise();
     w->activateWindow();
+    qCDebug(lcWindows, "%s shows its window (visible: %d)", metaObject()->className(), w->isVisible());
 }
 
 void KZWindowController::close()

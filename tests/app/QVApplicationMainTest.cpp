@@ -102,12 +102,19 @@ TEST(QVApplicationMainTest, EndsOnSigtermWithThePreferencesOpen)
     QProcessEnvironment environment = trayEnvironment();
     environment.insert("VOLTARA_STORE", dir.filePath("Voltara.sqlite"));
     QProcess app;
+    environment.insert("QT_LOGGING_RULES", "voltara.windows.debug=true");
     app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.start(VOLTARA_BINARY, {"--preferences"});
     ASSERT_TRUE(app.waitForStarted(10000));
-    ASSERT_TRUE(waitFor([] { return QFileInfo::exists(QVSingleInstance::socketPath()); }, 20000));
-    QThread::msleep(500);   // the preferences window is up by now
+    QByteArray log;
+    const bool shown = waitFor(
+        [&] {
+            app.waitForReadyRead(50);
+            log += app.readAllStandardError();
+            return log.contains("KZPreferencesWindowController shows its window (visible: 1)");
+        },
+        20000);
+    ASSERT_TRUE(shown) << log.toStdString();
     app.terminate();
     const bool ended = app.waitForFinished(20000);
     if (!ended)
@@ -159,6 +166,9 @@ TEST(QVSingleInstanceTest, UnknownLinesAreRefused)
                 return client.state() == QProcess::NotRunning;
             },
             10000));
+        // The client connected, sent its line and read the end of the connection: no answer.
+        EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
         EXPECT_EQ(client.readAllStandardOutput(), QByteArray());
     }
     EXPECT_EQ(heard, 0);

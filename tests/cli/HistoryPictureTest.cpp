@@ -251,12 +251,12 @@ TEST_F(HistoryPictureTest, HealthPointsFollowTheHistory)
     ASSERT_EQ(points.size(), rows.size());
     for (int i = 0; i < rows.size(); ++i) {
         const QJsonObject row = rows.at(i).toObject();
-        QVCycleAverage average;
-        average.cycles = row.value("cycles").toInteger();
-        average.maxCapacity = row.value("maxCapacity").toInteger();
-        average.result = row.value("result").toDouble();
-        EXPECT_EQ(view->valueForPointAtIndex(view->graph(), i), QVCycleGraphViewController::healthOfRow(average));
-        EXPECT_EQ(view->titleForXLabelAtIndex(view->graph(), i), QString::number(average.cycles));
+        // The fixture's hour h (no hour 21) holds a full charge of 5800 - 10h mAh of 6330 at 300 + h cycles.
+        const int h = i < 21 ? i : i + 1;
+        const double percent = std::ceil((5800.0 - 10.0 * h) * 100.0 / 6330.0);
+        EXPECT_EQ(row.value("cycles").toInteger(), 300 + h);
+        EXPECT_EQ(view->valueForPointAtIndex(view->graph(), i), percent) << "hour " << h;
+        EXPECT_EQ(view->titleForXLabelAtIndex(view->graph(), i), QString::number(300 + h));
         if (i > 0) {   // health falls with the cycles here: each point lies no higher than the one before
             EXPECT_LE(points.value(i).y(), points.value(i - 1).y());
         }

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QIcon>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -93,6 +95,28 @@ TEST(ImageTintColor, ColourReplacesOpaquePixelsAndKeepsTransparency)
     EXPECT_EQ(tinted.pixelColor(3, 0).red(), 255);
 
     EXPECT_FALSE(kz_imageWithName("no-such-image", Qt::red));
-    // Without an icon theme there is no notifications icon, and asking again changes nothing.
-    EXPECT_EQ(kz_notificationsSystemImage().isNull(), kz_notificationsSystemImage().isNull());
+}
+
+// The notifications pane's icon comes from the desktop's icon theme: here a theme of our own that has
+// only the third of the names it looks for. (The icon is looked up once per process: this is the only
+// test of this program that asks for it.)
+TEST(ImageHelpers, NotificationsImageComesFromTheIconTheme)
+{
+    QTemporaryDir themes;
+    const QString folder = themes.filePath("fixture/16x16/status");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile index(themes.filePath("fixture/index.theme"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=fixture\nDirectories=16x16/status\n\n[16x16/status]\nSize=16\nType=Fixed\n");
+    index.close();
+    QImage bell(16, 16, QImage::Format_ARGB32);
+    bell.fill(Qt::blue);
+    ASSERT_TRUE(bell.save(folder + "/notification-active.png"));
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName("fixture");
+
+    const QIcon icon = kz_notificationsSystemImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.name(), "notification-active");
+    EXPECT_EQ(icon.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::blue));
 }
