@@ -7,12 +7,15 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -76,27 +79,113 @@ QCommandLineOption historyOption()
                               QStringLiteral("Open the history charts (of the running Voltara, if one runs)."));
 }
 
+const char* const kUsage = "Usage: voltara [options]                 the tray application\n"
+                           "       voltara status|history|import ...  a command; voltara COMMAND --help for its options\n"
+                           "Run 'voltara --help' for more.\n";
+
+// The tray application's options, for --help and for the parse made before any display is opened.
+void addApplicationOptions(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(kDescription);
+    addCommonOptions(parser);   // with --help and --version
+    parser.addOption(touchBarOption());
+    parser.addOption(preferencesOption());
+    parser.addOption(historyOption());
+}
+
+// The options that Qt's application object takes for itself (-platform, -style, ...): the parse made
+// before it exists lets them pass, hidden from --help.
+void addToolkitOptions(QCommandLineParser& parser)
+{
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);   // -platform, not -p -l ...
+    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                             "qwindowicon", "qwindowtitle", "stylesheet", "style", "display", "geometry", "session",
+                             "name", "title", "visual"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "widgetcount", "sync", "nograb", "dograb"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+bool isSocket(const QString& path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// Whether a graphical session is there to show the tray icon in: a Wayland socket, an X display
+// (a local one must have its socket), or a platform chosen by hand. Without one, Qt would abort.
+bool hasGraphicalSession(const QCommandLineParser& parser)
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || parser.isSet(QStringLiteral("platform"))
+        || parser.isSet(QStringLiteral("display")))
+        return true;
+    const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (!wayland.isEmpty()) {
+        const QString path = wayland.startsWith('/') ? wayland : qEnvironmentVariable("XDG_RUNTIME_DIR") + '/' + wayland;
+        if (isSocket(path))
+            return true;
+    }
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty())
+        return false;
+    // ":0", ":0.0", "unix:0": a local display, whose server listens on /tmp/.X11-unix/X<n>; any other
+    // form (host:0, a launchd-style path) is left for Qt to reach.
+    static const QRegularExpression local(QStringLiteral("^(?:unix)?:(\\d+)(?:\\.\\d+)?$"));
+    const QRegularExpressionMatch match = local.match(display);
+    if (!match.hasMatch())
+        return true;
+    return isSocket(QStringLiteral("/tmp/.X11-unix/X") + match.captured(1));
+}
+
 } // namespace
 
 // Starts the tray application, or hands over to the one already running.
 int runApplication(int argc, char** argv)
 {
-    // --help and --version answer without a display.
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-v" || arg == "--version") {
-            QCoreApplication core(argc, argv);
-            QCoreApplication::setApplicationName(QStringLiteral("voltara"));
-            QCoreApplication::setApplicationVersion(QStringLiteral(VOLTARA_VERSION));
-            QCommandLineParser parser;
-            parser.setApplicationDescription(kDescription);
-            addCommonOptions(parser);
-            parser.addOption(touchBarOption());
-            parser.addOption(preferencesOption());
-            parser.addOption(historyOption());
-            parser.process(core);   // prints and exits
-            return 0;
-        }
+    // The options are read before any display is opened: mistakes, --help and --version answer
+    // without one.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    addApplicationOptions(parser);
+    addToolkitOptions(parser);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "voltara: %s\n%s", qPrintable(parser.errorText()), kUsage);
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))
+        || parser.isSet(QStringLiteral("version"))) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("voltara"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(VOLTARA_VERSION));
+        QCommandLineParser helpParser;
+        addApplicationOptions(helpParser);
+        addToolkitOptions(helpParser);
+        helpParser.process(core);   // prints and exits
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "voltara: unexpected argument \"%s\"\n%s", qPrintable(parser.positionalArguments().first()),
+                     kUsage);
+        return 2;
+    }
+    if (const auto error = commonOptionsError(parser)) {
+        std::fprintf(stderr, "voltara: %s\n", qPrintable(*error));
+        return 2;
+    }
+    if (!hasGraphicalSession(parser)) {
+        std::fprintf(stderr,
+                     "voltara: the tray application needs a desktop session, and none was found (no DISPLAY or "
+                     "WAYLAND_DISPLAY to reach).\n"
+                     "Without one, 'voltara status' shows the battery and 'voltara history' its history.\n");
+        return 1;
     }
 
     QApplication app(argc, argv);
@@ -106,21 +195,6 @@ int runApplication(int argc, char** argv)
     // A tray application goes on when its last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(kDescription);
-    addCommonOptions(parser);   // with --help and --version
-    parser.addOption(touchBarOption());
-    parser.addOption(preferencesOption());
-    parser.addOption(historyOption());
-    parser.process(app);
-    if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "voltara: unexpected argument \"%s\"\n", qPrintable(parser.positionalArguments().first()));
-        return 2;
-    }
-    if (const auto error = commonOptionsError(parser)) {
-        std::fprintf(stderr, "voltara: %s\n", qPrintable(*error));
-        return 2;
-    }
     applyCommonOptions(parser);
 
     const bool touchBar = parser.isSet(QStringLiteral("touch-bar"));

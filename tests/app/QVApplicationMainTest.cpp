@@ -158,7 +158,9 @@ TEST(QVSingleInstanceTest, UnknownLinesAreRefused)
         client.start("python3", {"-c",
                                  "import socket,sys\n"
                                  "s=socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.sendall(sys.argv[2].encode());"
-                                 " s.shutdown(socket.SHUT_WR); sys.stdout.write(s.recv(16).decode())",
+                                 " s.shutdown(socket.SHUT_WR); sys.stdout.write('sent;')\n"
+                                 "try: sys.stdout.write(s.recv(16).decode())\n"
+                                 "except ConnectionResetError: pass",
                                  QVSingleInstance::socketPath(), QString::fromLatin1(line)});
         ASSERT_TRUE(waitFor(
             [&] {
@@ -166,10 +168,11 @@ TEST(QVSingleInstanceTest, UnknownLinesAreRefused)
                 return client.state() == QProcess::NotRunning;
             },
             10000));
-        // The client connected, sent its line and read the end of the connection: no answer.
+        // The client connected and sent its line, and the connection ended (closed or reset) without
+        // an answer.
         EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
-        EXPECT_EQ(client.readAllStandardOutput(), QByteArray());
+        EXPECT_EQ(client.readAllStandardOutput(), QByteArray("sent;"));
     }
     EXPECT_EQ(heard, 0);
     const std::optional<bool> answered = askFromAnotherThread(QVSingleInstance::Request::Reopen);

@@ -9,12 +9,17 @@ struct CommandRun {
     QString out, err;
 };
 
-// The built program with its own runtime and config folders, so no running Voltara takes part.
-CommandRun voltara(const QStringList& arguments, const QTemporaryDir& home)
+// The built program with its own runtime and config folders, so no running Voltara takes part; on
+// the offscreen platform, or, `withoutDisplay`, with no display of any kind.
+CommandRun voltara(const QStringList& arguments, const QTemporaryDir& home, bool withoutDisplay = false)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (withoutDisplay) {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(name);
+    }
     env.insert("XDG_RUNTIME_DIR", home.path());
     env.insert("XDG_CONFIG_HOME", home.path() + "/config");
     env.insert("XDG_DATA_HOME", home.path() + "/data");
@@ -40,6 +45,9 @@ TEST(CommandLine, MistakesAreRefusedWithExitCodeTwo)
     } cases[] = {
         {{"foo"}, "unknown command \"foo\""},
         {{"statuss", "--json"}, "unknown command"},
+        {{"--bogus"}, "Unknown option 'bogus'"},
+        {{"--history", "-x"}, "Unknown option 'x'"},
+        {{"--store"}, "Missing value after '--store'"},
         {{"--power-supply-root", home.filePath("nowhere")}, "no such folder"},
         {{"--store", home.filePath("s.sqlite"), "extra"}, "unexpected argument"},
         {{"import", "--bogus"}, "'bogus'"},
@@ -56,6 +64,21 @@ TEST(CommandLine, MistakesAreRefusedWithExitCodeTwo)
         EXPECT_TRUE(run.err.contains(c.message)) << what << ": " << run.err.toStdString();
     }
     EXPECT_TRUE(voltara({"foo"}, home).err.contains("Usage: voltara"));
+    EXPECT_TRUE(voltara({"--bogus"}, home).err.contains("Usage: voltara"));
+}
+
+// Without a graphical session (a console, ssh) the tray application says what it needs and what
+// works instead, and exits 1; mistakes are still mistakes (2), and help needs no display.
+TEST(CommandLine, WithoutADesktopSessionTheTrayApplicationSaysSo)
+{
+    QTemporaryDir home;
+    const CommandRun tray = voltara({}, home, true);
+    EXPECT_EQ(tray.exitCode, 1) << tray.err.toStdString();
+    EXPECT_TRUE(tray.err.contains("needs a desktop session")) << tray.err.toStdString();
+    EXPECT_TRUE(tray.err.contains("'voltara status'") && tray.err.contains("'voltara history'"));
+    EXPECT_EQ(voltara({"--bogus"}, home, true).exitCode, 2);
+    EXPECT_EQ(voltara({"--help"}, home, true).exitCode, 0);
+    EXPECT_EQ(voltara({"status", "--help"}, home, true).exitCode, 0);
 }
 
 TEST(CommandLine, EachHelpListsItsOwnOptions)
