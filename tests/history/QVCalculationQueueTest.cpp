@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <pthread.h>
+
 namespace {
 
 // Lets a test hold a request inside its work until released.
@@ -75,7 +77,9 @@ TEST(QVCalculationQueue, aSlowRequestOvertakenByAFastOneIsNeverDelivered)
                 gate->waitUntilOpen();
             std::lock_guard lock(mutex);
             ran << name;
-            threads << QThread::currentThread()->objectName();
+            char threadName[16] = {};
+            pthread_getname_np(pthread_self(), threadName, sizeof threadName);
+            threads << QString::fromUtf8(threadName);
             return resultNamed(name);
         };
     };
