@@ -136,30 +136,31 @@ void QVBatteryData::updateBatteryProperties()
     // Every value of the reading comes from the same moment.
     const PowerSources::SharedReadScope sharedRead;
     const PowerSourceDescription source = describe();
-    const std::optional<BatteryDescription>& battery = source.battery;
+    // Without an installed battery every battery value is absent.
+    const BatteryDescription battery = source.battery.value_or(BatteryDescription{});
 
-    m_isCharging = battery && battery->isCharging;
-    m_isFullyCharged = battery && battery->isFullyCharged;
+    m_isCharging = battery.isCharging;
+    m_isFullyCharged = battery.isFullyCharged;
 
     m_isConnectedToPowerSource = source.onExternalPower;
     m_timeRemainingEstimate = source.onExternalPower ? -2.0 : source.secondsRemaining.value_or(-1.0);
 
     const auto count = [](const std::optional<qint64>& v) { return static_cast<quint64>(v.value_or(0)); };
-    m_cycles = count(battery ? battery->cycleCount : std::nullopt);
-    m_maxCapacity = count(battery ? battery->designCapacity : std::nullopt);
-    m_maxCharge = count(battery ? battery->maxCapacity : std::nullopt);
-    m_currentCharge = count(battery ? battery->currentCapacity : std::nullopt);
+    m_cycles = count(battery.cycleCount);
+    m_maxCapacity = count(battery.designCapacity);
+    m_maxCharge = count(battery.maxCapacity);
+    m_currentCharge = count(battery.currentCapacity);
 
     // Seconds; 0 without a battery, kNoTimeTilCharged for a battery without an estimate.
-    if (!battery)
+    if (!source.battery)
         m_timeTilChargedEstimate = 0;
-    else if (!battery->minutesToFull)
+    else if (!battery.minutesToFull)
         m_timeTilChargedEstimate = kNoTimeTilCharged;
     else
-        m_timeTilChargedEstimate = static_cast<double>(*battery->minutesToFull) * 60.0;
+        m_timeTilChargedEstimate = static_cast<double>(*battery.minutesToFull) * 60.0;
 
-    if (battery && battery->temperatureCelsius) {
-        m_temperatureCelsius = *battery->temperatureCelsius;
+    if (battery.temperatureCelsius) {
+        m_temperatureCelsius = *battery.temperatureCelsius;
         m_temperatureFahrenheit = m_temperatureCelsius * static_cast<double>(1.8f) + 32.0;
         m_hasTemperature = true;
     } else {
@@ -170,18 +171,18 @@ void QVBatteryData::updateBatteryProperties()
 
     // The manufacture day starts at local midnight.
     m_manufactureDate = std::nullopt;
-    if (battery && battery->manufactureDate) {
-        const QDateTime start = battery->manufactureDate->startOfDay();
+    if (battery.manufactureDate) {
+        const QDateTime start = battery.manufactureDate->startOfDay();
         if (start.isValid())
             m_manufactureDate = start;
     }
     m_ageTimeString = timeStringFromDate(m_manufactureDate);
 
-    const double amperage = battery && battery->amperage ? singlePrecision(static_cast<double>(*battery->amperage)) : 0.0;
-    const double volts = battery && battery->voltage ? singlePrecision(static_cast<double>(*battery->voltage)) : 0.0;
+    const double amperage = singlePrecision(static_cast<double>(battery.amperage.value_or(0)));
+    const double volts = singlePrecision(static_cast<double>(battery.voltage.value_or(0)));
     m_powerUsageWatts = std::fabs((amperage / 1000.0) * (volts / 1000.0));
 
-    m_voltage = battery ? battery->voltage.value_or(0) : 0;
+    m_voltage = battery.voltage.value_or(0);
     m_osxHealth = source.healthVerdict;
 
     NotificationCenter::defaultCenter().post(QStringLiteral("QVValuesDidChangeNotification"), this);
