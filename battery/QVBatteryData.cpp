@@ -19,7 +19,8 @@
 
 namespace {
 
-const QString kInternalBattery = QStringLiteral("InternalBattery");
+// timeTilChargedEstimate of a battery without an estimate.
+constexpr double kNoTimeTilCharged = 65535;
 
 // The user's locale as ICU names it; the C locale is ICU's POSIX English.
 icu::Locale currentLocale()
@@ -91,25 +92,10 @@ QString temperatureNumberString(double value)
     return toQString(text);
 }
 
-bool boolValue(const std::optional<QVariantMap>& dict, const QString& key)
+// A number as the reading's arithmetic expects it: in single precision.
+double singlePrecision(double value)
 {
-    return dict && dict->value(key).toBool();
-}
-
-quint64 unsignedValue(const std::optional<QVariantMap>& dict, const QString& key)
-{
-    return dict ? dict->value(key).toULongLong() : 0;
-}
-
-qint64 integerValue(const std::optional<QVariantMap>& dict, const QString& key)
-{
-    return dict ? dict->value(key).toLongLong() : 0;
-}
-
-// A registry number read in single precision, as the reading's arithmetic expects.
-double floatValue(const std::optional<QVariantMap>& dict, const QString& key)
-{
-    return dict ? static_cast<double>(dict->value(key).toFloat()) : 0.0;
+    return static_cast<double>(static_cast<float>(value));
 }
 
 } // namespace
@@ -130,72 +116,51 @@ std::shared_ptr<QVBatteryData> QVBatteryData::blankReading()
 
 // MARK: - Reading the battery
 
-void QVBatteryData::refreshBatteryInfoDict() const
+PowerSourceDescription QVBatteryData::describe() const
 {
-    const QVariantList list = PowerSources::copyPowerSourcesList();
-    for (const QVariant& entry : list) {
-        if (entry.typeId() != QMetaType::QVariantMap)
-            continue;
-        const QVariantMap description = entry.toMap();
-        if (description.value(QStringLiteral("Type")).toString() == kInternalBattery)
-            m_batteryInfoDict = description;
-    }
-}
-
-std::optional<QVariantMap> QVBatteryData::readRegistry() const
-{
-    refreshBatteryInfoDict();
-    return PowerSources::copySmartBatteryProperties();
-}
-
-void QVBatteryData::updateBatteryInfoDict()
-{
-    refreshBatteryInfoDict();
-}
-
-std::optional<QVariantMap> QVBatteryData::getBatteryData()
-{
-    return readRegistry();
-}
-
-std::optional<QVariantMap> QVBatteryData::getAdapterData() const
-{
-    return PowerSources::copyExternalPowerAdapterDetails();
+    PowerSourceDescription description = PowerSources::describe();
+    m_batteryPercent = description.battery ? description.battery->percent : std::nullopt;
+    return description;
 }
 
 void QVBatteryData::updateAdapterProperties()
 {
-    const auto adapter = getAdapterData();
-    const QVariant serial = adapter ? adapter->value(QStringLiteral("SerialNumber")) : QVariant();
-    m_adapterSerialNumber = serial.isValid() ? std::optional<QString>(serial.toString()) : std::nullopt;
-    m_adapterWatts = floatValue(adapter, QStringLiteral("Watts"));
+    const std::optional<double> watts = PowerSources::describe().adapterWatts;
+    // No line-power supply reports a serial number.
+    m_adapterSerialNumber = std::nullopt;
+    m_adapterWatts = watts ? singlePrecision(*watts) : 0.0;
 }
 
 void QVBatteryData::updateBatteryProperties()
 {
     // Every value of the reading comes from the same moment.
     const PowerSources::SharedReadScope sharedRead;
-    const std::optional<QVariantMap> properties = getBatteryData();
+    const PowerSourceDescription source = describe();
+    // Without an installed battery every battery value is absent.
+    const BatteryDescription battery = source.battery.value_or(BatteryDescription{});
 
-    m_isCharging = boolValue(properties, QStringLiteral("IsCharging"));
-    m_isFullyCharged = boolValue(properties, QStringLiteral("FullyCharged"));
+    m_isCharging = battery.isCharging;
+    m_isFullyCharged = battery.isFullyCharged;
 
-    m_timeRemainingEstimate = PowerSources::getTimeRemainingEstimate();
-    m_isConnectedToPowerSource = m_timeRemainingEstimate == -2.0;
-    if (properties && properties->contains(QStringLiteral("ExternalConnected")))
-        m_isConnectedToPowerSource = properties->value(QStringLiteral("ExternalConnected")).toBool();
+    m_isConnectedToPowerSource = source.onExternalPower;
+    m_timeRemainingEstimate = source.onExternalPower ? -2.0 : source.secondsRemaining.value_or(-1.0);
 
-    m_cycles = unsignedValue(properties, QStringLiteral("CycleCount"));
-    m_maxCapacity = unsignedValue(properties, QStringLiteral("DesignCapacity"));
-    m_maxCharge = unsignedValue(properties, QStringLiteral("MaxCapacity"));
-    m_currentCharge = unsignedValue(properties, QStringLiteral("CurrentCapacity"));
+    const auto count = [](const std::optional<qint64>& v) { return static_cast<quint64>(v.value_or(0)); };
+    m_cycles = count(battery.cycleCount);
+    m_maxCapacity = count(battery.designCapacity);
+    m_maxCharge = count(battery.maxCapacity);
+    m_currentCharge = count(battery.currentCapacity);
 
-    m_timeTilChargedEstimate = static_cast<double>(integerValue(properties, QStringLiteral("AvgTimeToFull")));
-    if (m_timeTilChargedEstimate != 65535.0)
-        m_timeTilChargedEstimate *= 60.0;
+    // Seconds; 0 without a battery, kNoTimeTilCharged for a battery without an estimate.
+    if (!source.battery)
+        m_timeTilChargedEstimate = 0;
+    else if (!battery.minutesToFull)
+        m_timeTilChargedEstimate = kNoTimeTilCharged;
+    else
+        m_timeTilChargedEstimate = static_cast<double>(*battery.minutesToFull) * 60.0;
 
-    if (properties && properties->contains(QStringLiteral("Temperature"))) {
-        m_temperatureCelsius = properties->value(QStringLiteral("Temperature")).toDouble() / 100.0;
+    if (battery.temperatureCelsius) {
+        m_temperatureCelsius = *battery.temperatureCelsius;
         m_temperatureFahrenheit = m_temperatureCelsius * static_cast<double>(1.8f) + 32.0;
         m_hasTemperature = true;
     } else {
@@ -204,39 +169,23 @@ void QVBatteryData::updateBatteryProperties()
         m_hasTemperature = false;
     }
 
-    m_manufactureDate = manufactureDateFromInteger(unsignedValue(properties, QStringLiteral("ManufactureDate")));
+    // The manufacture day starts at local midnight.
+    m_manufactureDate = std::nullopt;
+    if (battery.manufactureDate) {
+        const QDateTime start = battery.manufactureDate->startOfDay();
+        if (start.isValid())
+            m_manufactureDate = start;
+    }
     m_ageTimeString = timeStringFromDate(m_manufactureDate);
 
-    m_powerUsageWatts = std::fabs((floatValue(properties, QStringLiteral("Amperage")) / 1000.0) *
-                                  (floatValue(properties, QStringLiteral("Voltage")) / 1000.0));
+    const double amperage = singlePrecision(static_cast<double>(battery.amperage.value_or(0)));
+    const double volts = singlePrecision(static_cast<double>(battery.voltage.value_or(0)));
+    m_powerUsageWatts = std::fabs((amperage / 1000.0) * (volts / 1000.0));
 
-    m_voltage = integerValue(properties, QStringLiteral("Voltage"));
-
-    const QVariantList sources = PowerSources::copyPowerSourcesList();
-    if (!sources.isEmpty()) {
-        const QVariant verdict = sources.first().toMap().value(QStringLiteral("Voltara"));
-        m_osxHealth = verdict.isValid() ? std::optional<QString>(verdict.toString()) : std::nullopt;
-    }
+    m_voltage = battery.voltage.value_or(0);
+    m_osxHealth = source.healthVerdict;
 
     NotificationCenter::defaultCenter().post(QStringLiteral("QVValuesDidChangeNotification"), this);
-}
-
-std::optional<QDateTime> QVBatteryData::manufactureDateFromInteger(quint64 value)
-{
-    if (value == 0)
-        return std::nullopt;
-    const int day = static_cast<int>(value & 0x1F);
-    const int month = static_cast<int>((value >> 5) & 0xF);
-    const quint64 yearOffset = value >> 9;
-    if (yearOffset > 100000)
-        return std::nullopt;
-    const QDate date(1980 + static_cast<int>(yearOffset), month, day);
-    if (!date.isValid())
-        return std::nullopt;
-    const QDateTime start = date.startOfDay();
-    if (!start.isValid())
-        return std::nullopt;
-    return start;
 }
 
 std::optional<QString> QVBatteryData::timeStringFromDate(const std::optional<QDateTime>& date)
@@ -294,10 +243,8 @@ double QVBatteryData::chargeLevel() const
 {
     // A level is a fraction of a full battery, 0 to 1, whatever the figures behind it say: the
     // charge counter drifts above the full-charge capacity after a calibration, for instance.
-    if (m_batteryInfoDict && m_batteryInfoDict->contains(QStringLiteral("Current Capacity")))
-        return std::clamp(static_cast<double>(m_batteryInfoDict->value(QStringLiteral("Current Capacity")).toLongLong())
-                              / 100.0,
-                          0.0, 1.0);
+    if (m_batteryPercent)
+        return std::clamp(static_cast<double>(*m_batteryPercent) / 100.0, 0.0, 1.0);
     if (m_currentCharge == 0 || m_maxCharge == 0)
         return 0;
     const double x = std::min(1.0, static_cast<double>(m_currentCharge) / static_cast<double>(m_maxCharge));
@@ -315,11 +262,10 @@ double QVBatteryData::health() const
 
 double QVBatteryData::powerUsageRealtime() const
 {
-    const PowerSources::SharedReadScope sharedRead;
-    const auto properties = readRegistry();
-    if (!properties || !properties->contains(QStringLiteral("InstantAmperage")))
+    const PowerSourceDescription source = describe();
+    if (!source.battery || !source.battery->amperage)
         return 0;
-    const qint64 a = properties->value(QStringLiteral("InstantAmperage")).toLongLong();
+    const qint64 a = *source.battery->amperage;
     return static_cast<double>(a <= 60000 ? a : 65535 - a);
 }
 

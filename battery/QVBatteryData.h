@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+struct PowerSourceDescription;
+
 // One reading of the internal battery with every value derived from it. Constructing a reading
 // reads the battery at once and posts "QVValuesDidChangeNotification" with the reading as object.
 class QVBatteryData : public QObject {
@@ -23,11 +25,8 @@ public:
 
     // Reading the battery.
     void updateBatteryProperties();
-    std::optional<QVariantMap> getBatteryData();
-    void updateBatteryInfoDict();
-    std::optional<QVariantMap> getAdapterData() const;
+    // Reads the adapter's rating; updateBatteryProperties leaves it alone.
     void updateAdapterProperties();
-    static std::optional<QDateTime> manufactureDateFromInteger(quint64 value);
     static std::optional<QString> timeStringFromDate(const std::optional<QDateTime>& date);
 
     // Value rows and texts.
@@ -94,8 +93,9 @@ public:
     // False when the battery reported no temperature; both temperatures are then 0.
     bool hasTemperature() const { return m_hasTemperature; }
     void setHasTemperature(bool v) { m_hasTemperature = v; }
-    const std::optional<QVariantMap>& batteryInfoDict() const { return m_batteryInfoDict; }
-    void setBatteryInfoDict(const std::optional<QVariantMap>& v) { m_batteryInfoDict = v; }
+    // The battery's own remaining charge in percent, which chargeLevel prefers; none when it reports none.
+    const std::optional<qint64>& batteryPercent() const { return m_batteryPercent; }
+    void setBatteryPercent(const std::optional<qint64>& v) { m_batteryPercent = v; }
 
 private:
     struct Blank {};
@@ -120,9 +120,9 @@ private:
     double m_temperatureCelsius = 0;
     double m_temperatureFahrenheit = 0;
     bool m_hasTemperature = false;
-    // Refreshed by every registry read, including the one powerUsageRealtime makes.
-    mutable std::optional<QVariantMap> m_batteryInfoDict;
+    // Refreshed by every read, including the one powerUsageRealtime makes.
+    mutable std::optional<qint64> m_batteryPercent;
 
-    std::optional<QVariantMap> readRegistry() const;
-    void refreshBatteryInfoDict() const;
+    // Reads the power sources and refreshes the battery's percentage from them.
+    PowerSourceDescription describe() const;
 };

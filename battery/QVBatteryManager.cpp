@@ -47,7 +47,7 @@ void QVBatteryManager::update()
 
 bool QVBatteryManager::hasBatteryInstalled() const
 {
-    return !PowerSources::copyPowerSourcesList().isEmpty();
+    return PowerSources::describe().hasPowerSource;
 }
 
 double QVBatteryManager::timeSinceLastCharge() const

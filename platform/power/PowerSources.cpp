@@ -2,6 +2,7 @@
 
 #include "platform/power/PowerSupplySnapshot.h"
 
+#include <QDate>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -15,6 +16,7 @@ namespace {
 
 using Supply = PowerSupplySnapshot::Supply;
 
+// Times to full of this many minutes (45 days) or more come from a trickle of current: no estimate.
 constexpr qint64 kNoTimeToFull = 65535;
 
 bool hasStatus(const Supply& s, const char* status)
@@ -161,24 +163,6 @@ std::optional<QString> healthVerdict(const std::vector<Supply>& supplies)
     return verdict;
 }
 
-QVariantMap description(const std::vector<Supply>& supplies, const QString& type, const QString& name,
-                        bool onExternalPower)
-{
-    QVariantMap d;
-    d.insert(QStringLiteral("Type"), type);
-    d.insert(QStringLiteral("Name"), name);
-    d.insert(QStringLiteral("Is Present"), true);
-    d.insert(QStringLiteral("Is Charging"), anyCharging(supplies));
-    d.insert(QStringLiteral("Is Charged"), allFull(supplies));
-    d.insert(QStringLiteral("Power Source State"),
-             onExternalPower ? QStringLiteral("AC Power") : QStringLiteral("Battery Power"));
-    if (const auto percent = currentCapacityPercent(supplies))
-        d.insert(QStringLiteral("Current Capacity"), *percent);
-    if (const auto verdict = healthVerdict(supplies))
-        d.insert(QStringLiteral("Voltara"), *verdict);
-    return d;
-}
-
 // The energy (µWh) left in, or still to go into, one supply, and the power (µW) flowing; charge and
 // current count through the present voltage where the battery reports no energy or power.
 std::optional<double> energyLeft(const Supply& s)
@@ -245,13 +229,14 @@ std::optional<double> hoursAtPresentRate(const std::vector<Supply>& supplies, bo
     return amount / rate;
 }
 
-double timeRemainingEstimate(const PowerSupplySnapshot& tree)
+// Seconds until the sources are empty; none on external power or without an estimate.
+std::optional<double> secondsRemaining(const PowerSupplySnapshot& tree)
 {
     if (externalConnected(tree))
-        return -2;
+        return std::nullopt;
     const std::vector<Supply>& supplies = sourceSupplies(tree);
     if (supplies.empty())
-        return -1;
+        return std::nullopt;
     // The driver's own estimate, where one source tells it (0 means it has none).
     if (supplies.size() == 1) {
         const Supply& s = supplies.front();
@@ -260,15 +245,16 @@ double timeRemainingEstimate(const PowerSupplySnapshot& tree)
                 return static_cast<double>(*t);
     }
     const auto hours = hoursAtPresentRate(supplies, false);
-    return hours ? *hours * 3600.0 : -1;
+    return hours ? std::optional<double>(*hours * 3600.0) : std::nullopt;
 }
 
 // Minutes until full: the driver's own estimate for one battery, else what is still to charge over
-// the charging rate; 65535 when there is no estimate. The registry's figure is 16 bits wide, 65535
-// its marker: a longer time (a trickle of current) is no estimate either, and never overflows.
-qint64 avgTimeToFull(const std::vector<Supply>& batteries, bool charging)
+// the charging rate; none without an estimate or when it is kNoTimeToFull minutes or more.
+std::optional<qint64> minutesToFull(const std::vector<Supply>& batteries, bool charging)
 {
-    const auto minutes = [](double m) { return m < kNoTimeToFull - 0.5 ? qRound64(m) : kNoTimeToFull; };
+    const auto minutes = [](double m) {
+        return m < kNoTimeToFull - 0.5 ? std::optional<qint64>(qRound64(m)) : std::nullopt;
+    };
     if (batteries.size() == 1) {
         const Supply& s = batteries.front();
         for (const auto& t : {s.timeToFullAvg, s.timeToFullNow})
@@ -279,7 +265,68 @@ qint64 avgTimeToFull(const std::vector<Supply>& batteries, bool charging)
         if (const auto hours = hoursAtPresentRate(batteries, true))
             return minutes(*hours * 60.0);
     }
-    return kNoTimeToFull;
+    return std::nullopt;
+}
+
+BatteryDescription describeBatteries(const std::vector<Supply>& batteries)
+{
+    BatteryDescription b;
+    b.isCharging = anyCharging(batteries);
+    b.isFullyCharged = allFull(batteries);
+
+    for (const Supply& s : batteries)
+        if (s.cycleCount && (!b.cycleCount || *s.cycleCount > *b.cycleCount))
+            b.cycleCount = s.cycleCount;
+
+    b.designCapacity = sumAll(batteries, [](const Supply& s) {
+        return capacityMah(s, s.chargeFullDesign, s.energyFullDesign);
+    });
+    b.maxCapacity = sumAll(batteries, [](const Supply& s) { return capacityMah(s, s.chargeFull, s.energyFull); });
+    b.currentCapacity = sumAll(batteries, [](const Supply& s) { return capacityMah(s, s.chargeNow, s.energyNow); });
+    b.percent = currentCapacityPercent(batteries);
+
+    // Batteries side by side share one voltage; the mean stands for it.
+    qint64 voltageSum = 0;
+    int voltages = 0;
+    for (const Supply& s : batteries) {
+        if (s.voltageNow) {
+            voltageSum += *s.voltageNow;
+            ++voltages;
+        }
+    }
+    if (voltages > 0)
+        b.voltage = qRound64(static_cast<double>(voltageSum) / voltages / 1000.0);
+
+    b.amperage = sumAll(batteries, currentMa);
+    b.minutesToFull = minutesToFull(batteries, b.isCharging);
+
+    std::optional<qint64> temp;
+    for (const Supply& s : batteries)
+        if (s.temp && (!temp || *s.temp > *temp))
+            temp = s.temp;
+    if (temp)
+        b.temperatureCelsius = static_cast<double>(*temp) / 10.0;
+
+    for (const Supply& s : batteries) {
+        if (s.manufactureYear && s.manufactureMonth && s.manufactureDay) {
+            const QDate date(static_cast<int>(*s.manufactureYear), static_cast<int>(*s.manufactureMonth),
+                             static_cast<int>(*s.manufactureDay));
+            if (date.isValid())
+                b.manufactureDate = date;
+            break;
+        }
+    }
+    return b;
+}
+
+// The rating of the first online line-power supply that reports its maximum voltage and current.
+std::optional<double> adapterWatts(const PowerSupplySnapshot& tree)
+{
+    for (const Supply& line : tree.linePower()) {
+        if (line.online && *line.online && line.voltageMax && line.currentMax)
+            return static_cast<double>(*line.voltageMax) / 1e6 * (static_cast<double>(*line.currentMax) / 1e6);
+    }
+    return std::nullopt;
 }
 
 thread_local int sharedReadDepth = 0;
@@ -321,110 +368,22 @@ QString rootPath()
     return env.isEmpty() ? QStringLiteral("/sys/class/power_supply") : QString::fromLocal8Bit(env);
 }
 
-QVariantList copyPowerSourcesList()
+PowerSourceDescription describe()
 {
     const auto treeRead = readTree();
     const PowerSupplySnapshot& tree = *treeRead;
-    const bool external = externalConnected(tree);
-    QVariantList list;
-    if (!tree.batteries().empty())
-        list << description(tree.batteries(), QStringLiteral("InternalBattery"), QStringLiteral("InternalBattery-0"),
-                            external);
-    for (const Supply& ups : tree.upses())
-        list << description({ups}, QStringLiteral("UPS"), ups.name, external);
-    return list;
-}
-
-double getTimeRemainingEstimate()
-{
-    return timeRemainingEstimate(*readTree());
-}
-
-std::optional<QVariantMap> copyExternalPowerAdapterDetails()
-{
-    const auto treeRead = readTree();
-    const PowerSupplySnapshot& tree = *treeRead;
-    for (const Supply& line : tree.linePower()) {
-        if (!line.online || !*line.online || !line.voltageMax || !line.currentMax)
-            continue;
-        QVariantMap details;
-        details.insert(QStringLiteral("Watts"), static_cast<double>(*line.voltageMax) / 1e6 *
-                                                    (static_cast<double>(*line.currentMax) / 1e6));
-        details.insert(QStringLiteral("Voltage"), qRound64(*line.voltageMax / 1000.0));
-        details.insert(QStringLiteral("Current"), qRound64(*line.currentMax / 1000.0));
-        details.insert(QStringLiteral("Name"), line.name);
-        return details;
+    PowerSourceDescription d;
+    d.hasPowerSource = !tree.batteries().empty() || !tree.upses().empty();
+    if (!tree.batteries().empty()) {
+        d.battery = describeBatteries(tree.batteries());
+        d.healthVerdict = healthVerdict(tree.batteries());
+    } else if (!tree.upses().empty()) {
+        d.healthVerdict = healthVerdict({tree.upses().front()});
     }
-    return std::nullopt;
-}
-
-std::optional<QVariantMap> copySmartBatteryProperties()
-{
-    const auto treeRead = readTree();
-    const PowerSupplySnapshot& tree = *treeRead;
-    const std::vector<Supply>& batteries = tree.batteries();
-    if (batteries.empty())
-        return std::nullopt;
-
-    QVariantMap p;
-    const bool charging = anyCharging(batteries);
-    p.insert(QStringLiteral("IsCharging"), charging);
-    p.insert(QStringLiteral("FullyCharged"), allFull(batteries));
-    p.insert(QStringLiteral("ExternalConnected"), externalConnected(tree));
-
-    std::optional<qint64> cycles;
-    for (const Supply& s : batteries)
-        if (s.cycleCount && (!cycles || *s.cycleCount > *cycles))
-            cycles = s.cycleCount;
-    if (cycles)
-        p.insert(QStringLiteral("CycleCount"), *cycles);
-
-    const auto design = sumAll(batteries, [](const Supply& s) {
-        return capacityMah(s, s.chargeFullDesign, s.energyFullDesign);
-    });
-    const auto full = sumAll(batteries, [](const Supply& s) { return capacityMah(s, s.chargeFull, s.energyFull); });
-    const auto now = sumAll(batteries, [](const Supply& s) { return capacityMah(s, s.chargeNow, s.energyNow); });
-    if (design)
-        p.insert(QStringLiteral("DesignCapacity"), *design);
-    if (full)
-        p.insert(QStringLiteral("MaxCapacity"), *full);
-    if (now)
-        p.insert(QStringLiteral("CurrentCapacity"), *now);
-
-    // Batteries side by side share one voltage; the mean stands for it.
-    qint64 voltageSum = 0;
-    int voltages = 0;
-    for (const Supply& s : batteries) {
-        if (s.voltageNow) {
-            voltageSum += *s.voltageNow;
-            ++voltages;
-        }
-    }
-    if (voltages > 0)
-        p.insert(QStringLiteral("Voltage"), qRound64(static_cast<double>(voltageSum) / voltages / 1000.0));
-
-    const auto amperage = sumAll(batteries, currentMa);
-    if (amperage) {
-        p.insert(QStringLiteral("Amperage"), *amperage);
-        p.insert(QStringLiteral("InstantAmperage"), *amperage);
-    }
-    p.insert(QStringLiteral("AvgTimeToFull"), avgTimeToFull(batteries, charging));
-
-    std::optional<qint64> temp;
-    for (const Supply& s : batteries)
-        if (s.temp && (!temp || *s.temp > *temp))
-            temp = s.temp;
-    if (temp)
-        p.insert(QStringLiteral("Temperature"), *temp * 10);
-
-    for (const Supply& s : batteries) {
-        if (s.manufactureYear && s.manufactureMonth && s.manufactureDay) {
-            p.insert(QStringLiteral("ManufactureDate"),
-                     *s.manufactureDay + *s.manufactureMonth * 32 + (*s.manufactureYear - 1980) * 512);
-            break;
-        }
-    }
-    return p;
+    d.onExternalPower = externalConnected(tree);
+    d.secondsRemaining = secondsRemaining(tree);
+    d.adapterWatts = adapterWatts(tree);
+    return d;
 }
 
 } // namespace PowerSources

@@ -104,7 +104,7 @@ TEST_F(QVBatteryDataTest, ReadingFromTheRegistryValues)
     EXPECT_EQ(d->temperatureFahrenheit(), 30.5 * static_cast<double>(1.8f) + 32);
     EXPECT_NE(d->temperatureFahrenheit(), 30.5 * 1.8 + 32);
     ASSERT_TRUE(d->manufactureDate().has_value());
-    EXPECT_EQ(d->manufactureDate()->date(), QDate(2017, 3, 14));
+    EXPECT_EQ(*d->manufactureDate(), QDateTime(QDate(2017, 3, 14), QTime(0, 0)));   // local midnight
     EXPECT_EQ(d->adapterWatts(), 0);   // only updateAdapterProperties reads the adapter
 
     d = readFixture("energy_charging");
@@ -132,6 +132,60 @@ TEST_F(QVBatteryDataTest, ConnectionFollowsTheEstimateWithoutRegistry)
     QVBatteryData onMains;
     EXPECT_TRUE(onMains.isConnectedToPowerSource());
     EXPECT_EQ(onMains.powerUsageRealtime(), 0);   // no registry: no current
+}
+
+// What the power sources do not tell becomes the reading's markers: −2 on external power, −1 without
+// an estimate; 65535 for a battery that cannot say when it is full, 0 without a battery.
+TEST_F(QVBatteryDataTest, AbsentValuesBecomeTheMarkers)
+{
+    struct Case {
+        const char* name;
+        PowerSupplyTreeBuilder::Attributes line, battery, ups;
+        double remaining, tilCharged;
+    };
+    const Case cases[] = {
+        {"discharging, no rate yet", {{"online", "0"}}, {{"status", "Discharging"}, {"charge_now", "1000000"}}, {}, -1,
+         65535},
+        {"discharging", {{"online", "0"}}, {{"status", "Discharging"}, {"time_to_empty_now", "600"}}, {}, 600, 65535},
+        {"charging", {{"online", "1"}}, {{"status", "Charging"}, {"time_to_full_now", "600"}}, {}, -2, 600},
+        {"charging without an estimate", {{"online", "1"}}, {{"status", "Charging"}}, {}, -2, 65535},
+        {"a UPS alone", {{"online", "0"}}, {}, {{"status", "Discharging"}, {"time_to_empty_now", "900"}}, 900, 0},
+        {"nothing at all", {}, {}, {}, -1, 0},
+    };
+    for (const Case& c : cases) {
+        PowerSupplyTreeBuilder tree;
+        if (!std::empty(c.line))
+            tree.supply("AC", {{"type", "Mains"}}).supply("AC", c.line);
+        if (!std::empty(c.battery))
+            tree.supply("BAT0", {{"type", "Battery"}}).supply("BAT0", c.battery);
+        if (!std::empty(c.ups))
+            tree.supply("ups", {{"type", "UPS"}}).supply("ups", c.ups);
+        QVBatteryData data;
+        EXPECT_EQ(data.timeRemainingEstimate(), c.remaining) << c.name;
+        EXPECT_EQ(data.timeTilChargedEstimate(), c.tilCharged) << c.name;
+        EXPECT_EQ(data.isConnectedToPowerSource(), c.remaining == -2) << c.name;
+        EXPECT_FALSE(data.manufactureDate().has_value()) << c.name;
+        EXPECT_FALSE(data.hasTemperature()) << c.name;
+        EXPECT_FALSE(data.batteryPercent().has_value()) << c.name;
+    }
+}
+
+// A reading read again after its battery went sees no battery: nothing of the old one stays.
+TEST_F(QVBatteryDataTest, ReadingAgainForgetsABatteryThatWent)
+{
+    PowerSupplyTreeBuilder tree;
+    tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "40"}, {"health", "Overheat"},
+                         {"charge_now", "1000000"}, {"charge_full", "4000000"}});
+    QVBatteryData data;
+    EXPECT_EQ(data.batteryPercent(), 40);
+    EXPECT_EQ(data.osxHealth(), QString("Overheat"));
+    EXPECT_DOUBLE_EQ(data.chargeLevel(), 0.4);
+
+    tree.supply("BAT0", {{"present", "0"}});
+    data.updateBatteryProperties();
+    EXPECT_FALSE(data.batteryPercent().has_value());
+    EXPECT_FALSE(data.osxHealth().has_value());
+    EXPECT_EQ(data.chargeLevel(), 0);
 }
 
 TEST_F(QVBatteryDataTest, ConstructionPostsTheNewReading)
@@ -175,7 +229,7 @@ TEST_F(QVBatteryDataTest, PowerUsageRealtimeReadsTheCurrentAfresh)
 TEST(QVBatteryData, ChargeLevel)
 {
     struct Case {
-        std::optional<int> percent;   // "Current Capacity" of the power-source description
+        std::optional<qint64> percent;   // the battery's own percentage
         quint64 current, max;
         bool charging;
         double expected;
@@ -196,8 +250,7 @@ TEST(QVBatteryData, ChargeLevel)
     };
     for (const Case& c : cases) {
         auto d = QVBatteryData::blankReading();
-        if (c.percent)
-            d->setBatteryInfoDict(QVariantMap{{"Type", "InternalBattery"}, {"Current Capacity", *c.percent}});
+        d->setBatteryPercent(c.percent);
         d->setCurrentCharge(c.current);
         d->setMaxCharge(c.max);
         d->setIsCharging(c.charging);
@@ -227,15 +280,6 @@ TEST(QVBatteryData, HealthIsNotClamped)
     EXPECT_DOUBLE_EQ(d->health(), 1.1);
     d->setMaxCapacity(0);
     EXPECT_EQ(d->health(), 0);
-}
-
-TEST(QVBatteryData, ManufactureDateFromInteger)
-{
-    const auto date = QVBatteryData::manufactureDateFromInteger(19054);
-    ASSERT_TRUE(date.has_value());
-    EXPECT_EQ(*date, QDateTime(QDate(2017, 3, 14), QTime(0, 0)));   // local midnight
-    for (quint64 invalid : {0ull, 19054ull - 14, 13 * 32 + 1ull + (37 << 9)})   // zero, day 0, month 13
-        EXPECT_FALSE(QVBatteryData::manufactureDateFromInteger(invalid).has_value()) << invalid;
 }
 
 TEST_F(QVBatteryDataTest, AgeText)
@@ -306,7 +350,7 @@ TEST(QVBatteryData, ValueRows)
     d->setMaxCapacity(5000);
     d->setCycles(7);
     d->setTimeRemainingEstimate(-1);
-    d->setManufactureDate(QVBatteryData::manufactureDateFromInteger(19054));
+    d->setManufactureDate(QDateTime(QDate(2017, 3, 14), QTime(0, 0)));
     d->setAgeTimeString(QStringLiteral("9.7 years"));
     d->setOsxHealth(QStringLiteral("Check Battery"));
     d->setTemperatureCelsius(30.55);

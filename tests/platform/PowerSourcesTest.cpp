@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <ostream>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -28,12 +29,39 @@ struct UseFixture {
     ~UseFixture() { qunsetenv("VOLTARA_POWER_SUPPLY_ROOT"); }
 };
 
-QVariantMap registry()
+BatteryDescription battery()
 {
-    return PowerSources::copySmartBatteryProperties().value_or(QVariantMap());
+    return PowerSources::describe().battery.value_or(BatteryDescription{});
+}
+
+template <typename T>
+void printOptional(std::ostream* os, const char* name, const std::optional<T>& v)
+{
+    *os << ' ' << name << '=';
+    if (!v)
+        *os << "none";
+    else if constexpr (std::is_same_v<T, QDate>)
+        *os << v->toString(Qt::ISODate).toStdString();
+    else
+        *os << *v;
 }
 
 } // namespace
+
+void PrintTo(const BatteryDescription& b, std::ostream* os)
+{
+    *os << "charging=" << b.isCharging << " full=" << b.isFullyCharged;
+    printOptional(os, "cycles", b.cycleCount);
+    printOptional(os, "design", b.designCapacity);
+    printOptional(os, "max", b.maxCapacity);
+    printOptional(os, "current", b.currentCapacity);
+    printOptional(os, "percent", b.percent);
+    printOptional(os, "mV", b.voltage);
+    printOptional(os, "mA", b.amperage);
+    printOptional(os, "minutesToFull", b.minutesToFull);
+    printOptional(os, "celsius", b.temperatureCelsius);
+    printOptional(os, "made", b.manufactureDate);
+}
 
 TEST(PowerSupplySnapshot, IntegerFilesAreReadWholeOrNotAtAll)
 {
@@ -116,9 +144,8 @@ TEST(PowerSupplySnapshot, OnlyRegularFilesAreReadAndNothingWaits)
         tree.supply("BAT1", {{"status", "Discharging"}, {"capacity", "40"}});
         QFile::link(path, tree.path() + "/BAT1/type");
         EXPECT_TRUE(readWithin([] {
-            const QVariantList sources = PowerSources::copyPowerSourcesList();
-            return sources.size() == 1 && !sources.first().toMap().contains("Current Capacity")
-                && registry().value("CurrentCapacity") == 1000;
+            const PowerSourceDescription d = PowerSources::describe();
+            return d.hasPowerSource && d.battery && !d.battery->percent && d.battery->currentCapacity == 1000;
         })) << name;
     }
     ::close(sock);
@@ -128,107 +155,131 @@ TEST(PowerSources, HealthWordsThatAreGarbageAreAbsent)
 {
     struct Case {
         QByteArray health;
-        QVariant verdict;
+        std::optional<QString> verdict;
     };
     const Case cases[] = {
         {"Overheat\n", "Overheat"},
         {"Calibration required\n", "Calibration required"},
-        {"Good\nBad\n", QVariant()},
-        {"Go\x1bod\n", QVariant()},
-        {QByteArray(65, 'x') + "\n", QVariant()},
+        {"Good\nBad\n", std::nullopt},
+        {"Go\x1bod\n", std::nullopt},
+        {QByteArray(65, 'x') + "\n", std::nullopt},
+        {"Unknown\n", std::nullopt},
     };
     for (const Case& c : cases) {
         PowerSupplyTreeBuilder tree;
         tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}});
         tree.writeRaw("BAT0", "health", c.health);
-        EXPECT_EQ(PowerSources::copyPowerSourcesList().value(0).toMap().value("Voltara"), c.verdict) << c.health.toStdString();
+        EXPECT_EQ(PowerSources::describe().healthVerdict, c.verdict) << c.health.toStdString();
     }
 }
 
-TEST(PowerSources, FixtureTreesGiveTheRegistryOfTheInternalBattery)
+// Every value of the composite battery, computed by hand from the fixture's files.
+TEST(PowerSources, FixtureTreesDescribeTheInternalBattery)
 {
     struct Case {
         const char* fixture;
-        QVariantMap expected;   // every key listed must match; keys mapped to an invalid QVariant must be absent
+        BatteryDescription expected;
     };
-    const QVariant absent;
     const Case cases[] = {
         {"charge_discharging",
-         {{"IsCharging", false}, {"FullyCharged", false}, {"ExternalConnected", false}, {"CycleCount", 321},
-          {"DesignCapacity", 5000}, {"MaxCapacity", 4500}, {"CurrentCapacity", 2565}, {"Voltage", 11400},
-          {"Amperage", -1500}, {"InstantAmperage", -1500}, {"AvgTimeToFull", 65535}, {"Temperature", 3050},
-          {"ManufactureDate", 19054}}},
+         {.cycleCount = 321, .designCapacity = 5000, .maxCapacity = 4500, .currentCapacity = 2565, .percent = 57,
+          .voltage = 11400, .amperage = -1500, .temperatureCelsius = 30.5, .manufactureDate = QDate(2017, 3, 14)}},
         // Energy counted in µWh turns into mAh through the design voltage; the current comes from the power.
         // Time to full: 22.8 Wh still to go at 24 W.
         {"energy_charging",
-         {{"IsCharging", true}, {"ExternalConnected", true}, {"DesignCapacity", 5000}, {"MaxCapacity", 4500},
-          {"CurrentCapacity", 2500}, {"Voltage", 12000}, {"Amperage", 2000}, {"AvgTimeToFull", 57},
-          {"Temperature", absent}, {"ManufactureDate", absent}}},
-        {"full_ac", {{"IsCharging", false}, {"FullyCharged", true}, {"ExternalConnected", true}, {"Amperage", 0}}},
+         {.isCharging = true, .cycleCount = 42, .designCapacity = 5000, .maxCapacity = 4500, .currentCapacity = 2500,
+          .percent = 55, .voltage = 12000, .amperage = 2000, .minutesToFull = 57}},
+        {"full_ac",
+         {.isFullyCharged = true, .cycleCount = 100, .designCapacity = 6000, .maxCapacity = 5400,
+          .currentCapacity = 5400, .percent = 100, .voltage = 12900, .amperage = 0, .temperatureCelsius = 28,
+          .manufactureDate = QDate(2021, 11, 2)}},
         {"not_charging",
-         {{"IsCharging", false}, {"FullyCharged", false}, {"ExternalConnected", true}, {"AvgTimeToFull", 65535}}},
-        // Two batteries add up; the newest cycle count and the hottest temperature stand for both.
+         {.cycleCount = 512, .designCapacity = 5000, .maxCapacity = 4000, .currentCapacity = 3200, .percent = 80,
+          .voltage = 12300, .amperage = 0, .temperatureCelsius = 26.5}},
+        // Two batteries add up; the newest cycle count and the hottest temperature stand for both, the
+        // date is the one battery's that has one, the percentages are weighted by full charge.
         {"two_batteries",
-         {{"DesignCapacity", 6000}, {"MaxCapacity", 5400}, {"CurrentCapacity", 4140}, {"Amperage", -1000},
-          {"Voltage", 11600}, {"CycleCount", 150}, {"Temperature", 3100}, {"ManufactureDate", 20161},
-          {"ExternalConnected", false}}},
-        // A broken `online` leaves the decision to the battery's status.
-        {"broken_files",
-         {{"IsCharging", false}, {"ExternalConnected", false}, {"CycleCount", absent}, {"DesignCapacity", absent},
-          {"MaxCapacity", absent}, {"CurrentCapacity", absent}, {"Voltage", absent}, {"Amperage", absent},
-          {"Temperature", absent}, {"ManufactureDate", absent}, {"AvgTimeToFull", 65535}}},
+         {.cycleCount = 150, .designCapacity = 6000, .maxCapacity = 5400, .currentCapacity = 4140, .percent = 77,
+          .voltage = 11600, .amperage = -1000, .temperatureCelsius = 31, .manufactureDate = QDate(2019, 6, 1)}},
+        // Every garbled file is absent, not a number parsed from part of it.
+        {"broken_files", {}},
     };
     for (const Case& c : cases) {
         UseFixture use(c.fixture);
-        const auto props = PowerSources::copySmartBatteryProperties();
-        ASSERT_TRUE(props.has_value()) << c.fixture;
-        for (auto it = c.expected.begin(); it != c.expected.end(); ++it) {
-            if (!it.value().isValid())
-                EXPECT_FALSE(props->contains(it.key())) << c.fixture << " " << it.key().toStdString();
-            else
-                EXPECT_EQ(props->value(it.key()), it.value()) << c.fixture << " " << it.key().toStdString();
-        }
+        const auto battery = PowerSources::describe().battery;
+        ASSERT_TRUE(battery.has_value()) << c.fixture;
+        EXPECT_EQ(*battery, c.expected) << c.fixture;
     }
 }
 
-TEST(PowerSources, PowerSourcesListOnlyTheSystemBatteryAndUpsUnits)
+// The date travels as a date: the first battery with all three parts decides, and a day the
+// calendar does not have is no date.
+TEST(PowerSources, ManufactureDate)
+{
+    struct Case {
+        const char* name;
+        PowerSupplyTreeBuilder::Attributes first, second;
+        std::optional<QDate> expected;
+    };
+    const Case cases[] = {
+        {"a date", {{"manufacture_year", "2017"}, {"manufacture_month", "3"}, {"manufacture_day", "14"}}, {},
+         QDate(2017, 3, 14)},
+        {"the widest year", {{"manufacture_year", "2107"}, {"manufacture_month", "12"}, {"manufacture_day", "31"}},
+         {}, QDate(2107, 12, 31)},
+        {"no such day", {{"manufacture_year", "2021"}, {"manufacture_month", "2"}, {"manufacture_day", "29"}}, {},
+         std::nullopt},
+        {"leap day", {{"manufacture_year", "2020"}, {"manufacture_month", "2"}, {"manufacture_day", "29"}}, {},
+         QDate(2020, 2, 29)},
+        {"before the earliest year", {{"manufacture_year", "1979"}, {"manufacture_month", "5"}, {"manufacture_day", "1"}},
+         {}, std::nullopt},
+        {"no day", {{"manufacture_year", "2017"}, {"manufacture_month", "3"}}, {}, std::nullopt},
+        {"the second battery's",
+         {{"manufacture_year", "2017"}, {"manufacture_month", "3"}},
+         {{"manufacture_year", "2019"}, {"manufacture_month", "6"}, {"manufacture_day", "1"}}, QDate(2019, 6, 1)},
+    };
+    for (const Case& c : cases) {
+        PowerSupplyTreeBuilder tree;
+        tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}});
+        tree.supply("BAT0", c.first);
+        tree.supply("BAT1", {{"type", "Battery"}, {"status", "Discharging"}});
+        tree.supply("BAT1", c.second);
+        EXPECT_EQ(battery().manufactureDate, c.expected) << c.name;
+    }
+}
+
+TEST(PowerSources, PowerSourcesAreTheSystemBatteryAndUpsUnits)
 {
     struct Case {
         const char* fixture;
-        QStringList types;
-        bool hasRegistry;
+        bool hasPowerSource;
+        bool hasBattery;
+        std::optional<QString> verdict;
     };
     const Case cases[] = {
-        {"charge_discharging", {"InternalBattery"}, true},
-        {"two_batteries", {"InternalBattery"}, true},   // one composite battery
-        {"desktop_mains", {}, false},
-        {"peripheral_only", {}, false},
-        {"ups", {"UPS"}, false},
+        {"charge_discharging", true, true, "Good"},
+        {"two_batteries", true, true, "Good"},   // one composite battery
+        {"desktop_mains", false, false, std::nullopt},
+        {"peripheral_only", false, false, std::nullopt},
+        {"ups", true, false, "Good"},   // the verdict of the UPS
     };
     for (const Case& c : cases) {
         UseFixture use(c.fixture);
-        QStringList types;
-        for (const QVariant& entry : PowerSources::copyPowerSourcesList())
-            types << entry.toMap().value("Type").toString();
-        EXPECT_EQ(types, c.types) << c.fixture;
-        EXPECT_EQ(PowerSources::copySmartBatteryProperties().has_value(), c.hasRegistry) << c.fixture;
+        const PowerSourceDescription d = PowerSources::describe();
+        EXPECT_EQ(d.hasPowerSource, c.hasPowerSource) << c.fixture;
+        EXPECT_EQ(d.battery.has_value(), c.hasBattery) << c.fixture;
+        EXPECT_EQ(d.healthVerdict, c.verdict) << c.fixture;
     }
-
-    UseFixture two("two_batteries");
-    const QVariantMap battery = PowerSources::copyPowerSourcesList().first().toMap();
-    // 50 % of 1800 mAh and 90 % of 3600 mAh: 77 % of the whole.
-    EXPECT_EQ(battery.value("Current Capacity"), 77);
-    EXPECT_EQ(battery.value("Voltara"), "Good");
 }
 
 TEST(PowerSources, BatteryThatIsNotInstalledIsNotAPowerSource)
 {
     PowerSupplyTreeBuilder tree;
     tree.supply("BAT0", {{"type", "Battery"}, {"present", "0"}, {"status", "Unknown"}, {"capacity", "0"}});
-    EXPECT_TRUE(PowerSources::copyPowerSourcesList().isEmpty());
-    EXPECT_FALSE(PowerSources::copySmartBatteryProperties().has_value());
+    EXPECT_FALSE(PowerSources::describe().hasPowerSource);
+    EXPECT_FALSE(PowerSources::describe().battery.has_value());
     tree.supply("BAT0", {{"present", "1"}});
-    EXPECT_EQ(PowerSources::copyPowerSourcesList().size(), 1);
+    EXPECT_TRUE(PowerSources::describe().hasPowerSource);
+    EXPECT_TRUE(PowerSources::describe().battery.has_value());
 }
 
 TEST(PowerSources, ExternalPowerFromLinePowerOrElseFromTheBatteryStatus)
@@ -261,8 +312,10 @@ TEST(PowerSources, ExternalPowerFromLinePowerOrElseFromTheBatteryStatus)
                 tree.supply("AC", {{"online", c.online}});
         }
         const QString label = QString("%1/%2/%3").arg(c.lineType, c.online, c.status);
-        EXPECT_EQ(registry().value("ExternalConnected").toBool(), c.expected) << label.toStdString();
-        EXPECT_EQ(PowerSources::getTimeRemainingEstimate() == -2, c.expected) << label.toStdString();
+        const PowerSourceDescription d = PowerSources::describe();
+        EXPECT_EQ(d.onExternalPower, c.expected) << label.toStdString();
+        // On battery power the battery's 2 hours are left; on external power nothing is running out.
+        EXPECT_EQ(d.secondsRemaining, c.expected ? std::nullopt : std::optional<double>(7200)) << label.toStdString();
     }
 }
 
@@ -271,7 +324,7 @@ TEST(PowerSources, TimeRemainingEstimate)
     struct Case {
         const char* name;
         PowerSupplyTreeBuilder::Attributes battery;
-        double expected;
+        std::optional<double> expected;
     };
     const Case cases[] = {
         {"driver estimate", {{"time_to_empty_now", "3000"}, {"charge_now", "1000000"}, {"current_now", "1000000"}}, 3000},
@@ -281,16 +334,20 @@ TEST(PowerSources, TimeRemainingEstimate)
                            {"voltage_now", "12000000"}}, 7200},
         {"energy over power", {{"energy_now", "30000000"}, {"power_now", "15000000"}}, 7200},
         {"negative current", {{"charge_now", "1500000"}, {"current_now", "-1000000"}, {"voltage_now", "11000000"}}, 5400},
-        {"no rate yet", {{"charge_now", "1500000"}, {"current_now", "0"}, {"voltage_now", "11000000"}}, -1},
+        {"no rate yet", {{"charge_now", "1500000"}, {"current_now", "0"}, {"voltage_now", "11000000"}}, std::nullopt},
         {"charge over current, no voltage", {{"charge_now", "1500000"}, {"current_now", "1000000"}}, 5400},
-        {"nothing known", {}, -1},
+        {"nothing known", {}, std::nullopt},
     };
     for (const Case& c : cases) {
         PowerSupplyTreeBuilder tree;
         tree.supply("AC", {{"type", "Mains"}, {"online", "0"}});
         tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}});
         tree.supply("BAT0", c.battery);
-        EXPECT_DOUBLE_EQ(PowerSources::getTimeRemainingEstimate(), c.expected) << c.name;
+        const std::optional<double> seconds = PowerSources::describe().secondsRemaining;
+        ASSERT_EQ(seconds.has_value(), c.expected.has_value()) << c.name;
+        if (seconds) {
+            EXPECT_DOUBLE_EQ(*seconds, *c.expected) << c.name;
+        }
     }
 }
 
@@ -300,7 +357,7 @@ TEST(PowerSources, TimeToFullInMinutes)
         const char* name;
         const char* status;
         PowerSupplyTreeBuilder::Attributes battery;
-        qint64 expected;
+        std::optional<qint64> expected;   // none: no estimate
     };
     const Case cases[] = {
         {"average estimate", "Charging", {{"time_to_full_avg", "5400"}, {"time_to_full_now", "600"}}, 90},
@@ -311,19 +368,20 @@ TEST(PowerSources, TimeToFullInMinutes)
          {{"energy_full", "50000000"}, {"energy_now", "26000000"}, {"power_now", "24000000"}}, 60},
         {"already at full capacity", "Charging",
          {{"charge_full", "4000000"}, {"charge_now", "4000000"}, {"current_now", "2000000"}}, 0},
-        {"no current", "Charging", {{"charge_full", "4000000"}, {"charge_now", "3000000"}, {"current_now", "0"}}, 65535},
+        {"no current", "Charging", {{"charge_full", "4000000"}, {"charge_now", "3000000"}, {"current_now", "0"}}, std::nullopt},
         {"not charging", "Discharging",
-         {{"charge_full", "4000000"}, {"charge_now", "3000000"}, {"current_now", "2000000"}}, 65535},
-        // Beyond the 16 bits of the figure: no estimate, never a number that wraps or means "none" by chance.
-        {"a trickle of current", "Charging", {{"charge_full", "4000000"}, {"charge_now", "0"}, {"current_now", "1"}}, 65535},
-        {"a driver estimate past the figure", "Charging", {{"time_to_full_avg", "3932070"}}, 65535},
+         {{"charge_full", "4000000"}, {"charge_now", "3000000"}, {"current_now", "2000000"}}, std::nullopt},
+        // 65,535 minutes (45 days) or more: a trickle of current, no estimate.
+        {"a trickle of current", "Charging", {{"charge_full", "4000000"}, {"charge_now", "0"}, {"current_now", "1"}},
+         std::nullopt},
+        {"a driver estimate past the limit", "Charging", {{"time_to_full_avg", "3932070"}}, std::nullopt},
         {"the longest estimate", "Charging", {{"time_to_full_avg", "3932069"}}, 65534},
     };
     for (const Case& c : cases) {
         PowerSupplyTreeBuilder tree;
         tree.supply("BAT0", {{"type", "Battery"}, {"status", c.status}});
         tree.supply("BAT0", c.battery);
-        EXPECT_EQ(registry().value("AvgTimeToFull").toLongLong(), c.expected) << c.name;
+        EXPECT_EQ(battery().minutesToFull, c.expected) << c.name;
     }
 }
 
@@ -331,14 +389,14 @@ TEST(PowerSources, AdapterDetailsFromAnOnlineLinePowerSupply)
 {
     {
         UseFixture use("energy_charging");
-        const auto adapter = PowerSources::copyExternalPowerAdapterDetails();
-        ASSERT_TRUE(adapter.has_value());
-        EXPECT_DOUBLE_EQ(adapter->value("Watts").toDouble(), 65.0);   // 20 V × 3.25 A
+        const auto watts = PowerSources::describe().adapterWatts;
+        ASSERT_TRUE(watts.has_value());
+        EXPECT_DOUBLE_EQ(*watts, 65.0);   // 20 V × 3.25 A
     }
     PowerSupplyTreeBuilder tree;
     tree.supply("USB0", {{"type", "USB"}, {"online", "0"}, {"voltage_max", "20000000"}, {"current_max", "3000000"}});
     tree.supply("AC", {{"type", "Mains"}, {"online", "1"}});
-    EXPECT_FALSE(PowerSources::copyExternalPowerAdapterDetails().has_value());   // offline, or no rating
+    EXPECT_FALSE(PowerSources::describe().adapterWatts.has_value());   // offline, or no rating
 }
 
 TEST(PowerSources, RootIsReadAgainOnEveryCall)
@@ -346,17 +404,17 @@ TEST(PowerSources, RootIsReadAgainOnEveryCall)
     EXPECT_EQ(PowerSources::rootPath(), QStringLiteral("/sys/class/power_supply"));
     {
         UseFixture use("desktop_mains");
-        EXPECT_TRUE(PowerSources::copyPowerSourcesList().isEmpty());
+        EXPECT_FALSE(PowerSources::describe().hasPowerSource);
     }
     UseFixture use("full_ac");
-    EXPECT_EQ(PowerSources::copyPowerSourcesList().size(), 1);
+    EXPECT_TRUE(PowerSources::describe().hasPowerSource);
 }
 
 TEST(PowerSources, SharedReadScopeGivesOneMoment)
 {
     PowerSupplyTreeBuilder tree;
     tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "50"}});
-    auto percent = [] { return PowerSources::copyPowerSourcesList().value(0).toMap().value("Current Capacity"); };
+    auto percent = [] { return battery().percent; };
     {
         const PowerSources::SharedReadScope outer;
         EXPECT_EQ(percent(), 50);

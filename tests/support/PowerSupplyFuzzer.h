@@ -92,31 +92,29 @@ public:
         const auto finite = [](double v) { return std::isfinite(v); };
 
         const PowerSources::SharedReadScope oneMoment;
-        for (const QVariant& entry : PowerSources::copyPowerSourcesList()) {
-            const QVariantMap source = entry.toMap();
-            if (source.contains("Current Capacity")) {
-                const qint64 percent = source.value("Current Capacity").toLongLong();
-                expect(percent >= 0 && percent <= 100, QStringLiteral("Current Capacity %1").arg(percent));
-            }
-        }
-        const double remaining = PowerSources::getTimeRemainingEstimate();
-        expect(remaining == -1 || remaining == -2 || (finite(remaining) && remaining >= 0),
-               QStringLiteral("time remaining %1").arg(remaining));
-        if (const auto adapter = PowerSources::copyExternalPowerAdapterDetails()) {
-            const double watts = adapter->value("Watts").toDouble();
-            expect(finite(watts) && watts >= 0, QStringLiteral("adapter watts %1").arg(watts));
-        }
-        if (const auto p = PowerSources::copySmartBatteryProperties()) {
-            for (const char* key : {"DesignCapacity", "MaxCapacity", "CurrentCapacity", "Voltage", "CycleCount"})
-                if (p->contains(key))
-                    expect(p->value(key).toLongLong() >= 0, QStringLiteral("%1 %2").arg(key, p->value(key).toString()));
-            const qint64 toFull = p->value("AvgTimeToFull").toLongLong();
-            expect(toFull >= 0 && toFull <= 65535, QStringLiteral("AvgTimeToFull %1").arg(toFull));
-            if (p->contains("ManufactureDate")) {
-                const qint64 packed = p->value("ManufactureDate").toLongLong();
-                const qint64 day = packed & 31, month = (packed >> 5) & 15;
-                expect(day >= 1 && month >= 1 && month <= 12, QStringLiteral("ManufactureDate %1").arg(packed));
-            }
+        const PowerSourceDescription d = PowerSources::describe();
+        if (d.secondsRemaining)
+            expect(finite(*d.secondsRemaining) && *d.secondsRemaining >= 0,
+                   QStringLiteral("time remaining %1").arg(*d.secondsRemaining));
+        if (d.adapterWatts)
+            expect(finite(*d.adapterWatts) && *d.adapterWatts >= 0, QStringLiteral("adapter watts %1").arg(*d.adapterWatts));
+        if (const auto& b = d.battery) {
+            expect(d.hasPowerSource, QStringLiteral("a battery that is no power source"));
+            if (b->percent)
+                expect(*b->percent >= 0 && *b->percent <= 100, QStringLiteral("percent %1").arg(*b->percent));
+            const std::pair<const char*, std::optional<qint64>> counts[] = {
+                {"designCapacity", b->designCapacity}, {"maxCapacity", b->maxCapacity},
+                {"currentCapacity", b->currentCapacity}, {"voltage", b->voltage}, {"cycleCount", b->cycleCount}};
+            for (const auto& [name, value] : counts)
+                if (value)
+                    expect(*value >= 0, QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(*value));
+            if (b->minutesToFull)
+                expect(*b->minutesToFull >= 0 && *b->minutesToFull < 65535,
+                       QStringLiteral("minutesToFull %1").arg(*b->minutesToFull));
+            if (b->temperatureCelsius)
+                expect(finite(*b->temperatureCelsius), QStringLiteral("temperature"));
+            if (b->manufactureDate)
+                expect(b->manufactureDate->isValid(), QStringLiteral("manufactureDate"));
         }
 
         QVBatteryData data;

@@ -167,7 +167,7 @@ TEST_F(QVTodayViewControllerTest, TheTickUpdatesTheTextsInPlace)
 
     // A reading the manager keeps without announcing it: only the tick can show it.
     auto reading = QVBatteryData::blankReading();
-    reading->setBatteryInfoDict(QVariantMap {{"Current Capacity", 42}});
+    reading->setBatteryPercent(42);
     reading->setMaxCharge(4000);
     reading->setMaxCapacity(5000);
     manager().setData(reading);

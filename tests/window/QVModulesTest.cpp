@@ -146,7 +146,7 @@ TEST_F(QVModulesTest, LowChargeTurnsTheGaugesYellowAndRedOnce)
     auto values = KZViewController::controller<QVValuesModuleViewController>();
     const auto reading = [](double charge) {
         auto data = QVBatteryData::blankReading();
-        data->setBatteryInfoDict(QVariantMap {{"Current Capacity", qRound(charge * 100)}});
+        data->setBatteryPercent(qRound(charge * 100));
         data->setMaxCharge(4000);
         data->setMaxCapacity(4000);
         data->setTimeRemainingEstimate(-1);
@@ -233,7 +233,7 @@ TEST_F(QVModulesTest, ChargeDetailsPutThreeRowsUnderTheMenuAnchor)
 
     // On external power with no estimate yet the time row waits.
     auto data = QVBatteryData::blankReading();
-    data->setBatteryInfoDict(QVariantMap {{"Current Capacity", 50}});
+    data->setBatteryPercent(50);
     data->setIsConnectedToPowerSource(true);
     data->setTimeTilChargedEstimate(65535);
     data->setMaxCharge(4500);

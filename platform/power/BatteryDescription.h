@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDate>
+#include <QtGlobal>
+
+#include <optional>
+
+// What the installed system batteries tell, taken as one composite battery. A value the batteries
+// do not report (or not every one of them reports, where the parts add up) is absent.
+struct BatteryDescription {
+    bool isCharging = false;       // any battery charges
+    bool isFullyCharged = false;   // every battery is full
+    std::optional<qint64> cycleCount{};        // the highest
+    std::optional<qint64> designCapacity{};    // mAh
+    std::optional<qint64> maxCapacity{};       // mAh, the present full-charge capacity
+    std::optional<qint64> currentCapacity{};   // mAh
+    std::optional<qint64> percent{};           // remaining charge, 0 … 100
+    std::optional<qint64> voltage{};           // mV
+    std::optional<qint64> amperage{};          // mA, negative while discharging
+    // Minutes until full; absent while there is no estimate, and for 65,535 minutes or more (a
+    // trickle of current), which is no estimate either.
+    std::optional<qint64> minutesToFull{};
+    std::optional<double> temperatureCelsius{};   // the hottest battery
+    // The first battery's that reports all of year, month and day; absent when that is no date.
+    std::optional<QDate> manufactureDate{};
+
+    friend bool operator==(const BatteryDescription&, const BatteryDescription&) = default;
+};
