@@ -1,7 +1,6 @@
 #include "alerts/KZUserNotificationCenter.h"
 
 #include "alerts/KZUserNotificationWindowController.h"
-#include "battery/KZTimer.h"
 #include "platform/log/Log.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/notify/SystemSound.h"
@@ -11,11 +10,10 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
-
-Q_DECLARE_METATYPE(std::shared_ptr<KZUserNotification>)
 
 namespace {
 const QString kDidActivate = QStringLiteral("KZUserNotificationDidActivate");
@@ -35,10 +33,17 @@ KZUserNotificationCenter::KZUserNotificationCenter(DesktopNotificationService* s
     m_supportsNotificationCenter = service && service->isAvailable();
     if (m_supportsNotificationCenter)
         service->setDelegate(this);
+    // The own windows tell of a click or a dismissal by posting with themselves as the object; a
+    // window that is not (or no longer) one of this centre's is ignored.
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(kCloseWindow, nullptr, [this](const Notification& n) { windowWillClose(n); }, this);
+    center.addObserver(kDidActivate, nullptr, [this](const Notification& n) { notificationDidActivate(n); }, this);
 }
 
 KZUserNotificationCenter::~KZUserNotificationCenter()
 {
+    // Ended here, before the windows go with the members.
+    NotificationCenter::defaultCenter().removeObserver(this);
     if (m_service && m_service->delegate() == this)
         m_service->setDelegate(nullptr);
 }
@@ -63,26 +68,10 @@ void KZUserNotificationCenter::deliverNotification(const std::shared_ptr<KZUserN
 
 void KZUserNotificationCenter::scheduleNotification(const std::shared_ptr<KZUserNotification>& notification)
 {
-    const double interval = std::max<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(*notification->deliveryDate())) / 1000.0;
-    QPointer<KZUserNotificationCenter> self(this);
-    auto timer = KZTimer::timerWithInterval(
-        interval, false, QVariantMap{{QStringLiteral("notification"), QVariant::fromValue(notification)}},
-        [self](KZTimer& timer) {
-            if (self)
-                self->deliverNotificationWithTimer(timer);
-            else
-                timer.invalidate();
-        });
-    timer->run();
-}
-
-void KZUserNotificationCenter::deliverNotificationWithTimer(KZTimer& timer)
-{
-    const auto notification = timer.userInfo().toMap().value(QStringLiteral("notification"))
-                                  .value<std::shared_ptr<KZUserNotification>>();
-    if (notification)
-        actuallyDeliverNotification(notification);
-    timer.invalidate();
+    const qint64 wait = std::clamp<qint64>(QDateTime::currentDateTimeUtc().msecsTo(*notification->deliveryDate()), 0,
+                                           std::numeric_limits<int>::max());
+    // The timer ends with this centre.
+    QTimer::singleShot(int(wait), Qt::PreciseTimer, this, [this, notification] { actuallyDeliverNotification(notification); });
 }
 
 void KZUserNotificationCenter::actuallyDeliverNotification(const std::shared_ptr<KZUserNotification>& notification)
@@ -116,7 +105,6 @@ void KZUserNotificationCenter::addNotificationWindowController(
         if (auto shown = weak.lock())
             shown->showWindow();
     });
-    addNotificationObserversForController(controller);
 }
 
 void KZUserNotificationCenter::finishRunningReposition()
@@ -155,23 +143,6 @@ void KZUserNotificationCenter::repositionWindowsWithCompletionHandler(std::funct
         }
     });
     group->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void KZUserNotificationCenter::addNotificationObserversForController(
-    const std::shared_ptr<KZUserNotificationWindowController>& controller)
-{
-    QWidget* window = controller->window();
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    // The observations end with this centre or with the window, whichever goes first.
-    QPointer<KZUserNotificationCenter> self(this);
-    center.addObserver(kCloseWindow, window, [self](const Notification& n) {
-        if (self)
-            self->windowWillClose(n);
-    }, window);
-    center.addObserver(kDidActivate, window, [self](const Notification& n) {
-        if (self)
-            self->notificationDidActivate(n);
-    }, window);
 }
 
 std::shared_ptr<KZUserNotificationWindowController> KZUserNotificationCenter::controllerForWindow(const QObject* window) const
@@ -223,11 +194,7 @@ void KZUserNotificationCenter::removeNotificationWindowControllerWithIndex(qsize
 
 void KZUserNotificationCenter::closeWindowController(const std::shared_ptr<KZUserNotificationWindowController>& controller)
 {
-    QPointer<KZUserNotificationCenter> self(this);
-    controller->closeWithCompletionHandler([self] {
-        if (self)
-            self->repositionWindowsWithCompletionHandler();
-    });
+    controller->closeWithCompletionHandler(this, [this] { repositionWindowsWithCompletionHandler(); });
 }
 
 bool KZUserNotificationCenter::userNotificationCenterShouldPresentNotification(DesktopNotificationService&,

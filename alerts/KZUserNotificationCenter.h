@@ -14,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-class KZTimer;
 class KZUserNotificationWindowController;
 class QAbstractAnimation;
 struct Notification;
@@ -60,7 +59,6 @@ public:
 
     // Own windows.
     void scheduleNotification(const std::shared_ptr<KZUserNotification>& notification);
-    void deliverNotificationWithTimer(KZTimer& timer);
     void actuallyDeliverNotification(const std::shared_ptr<KZUserNotification>& notification);
     void addNotificationWindowController(const std::shared_ptr<KZUserNotificationWindowController>& controller);
     void removeNotificationWindowController(const std::shared_ptr<KZUserNotificationWindowController>& controller);
@@ -69,7 +67,6 @@ public:
     void repositionWindowsWithCompletionHandler(std::function<void()> completionHandler = nullptr);
     // The frame of a window of that size in slot `index` (0 = top) of the primary screen.
     QRect screenFrameWithWindowFrame(const QRect& frame, qsizetype index) const;
-    void addNotificationObserversForController(const std::shared_ptr<KZUserNotificationWindowController>& controller);
     void windowWillClose(const Notification& notification);
     void notificationDidActivate(const Notification& notification);
 

@@ -238,10 +238,11 @@ void KZUserNotificationWindowController::showWindow()
 
 void KZUserNotificationWindowController::close()
 {
-    closeWithCompletionHandler(nullptr);
+    closeWithCompletionHandler(nullptr, nullptr);
 }
 
-void KZUserNotificationWindowController::closeWithCompletionHandler(std::function<void()> completionHandler)
+void KZUserNotificationWindowController::closeWithCompletionHandler(const QObject* receiver,
+                                                                   std::function<void()> completionHandler)
 {
     QWidget* win = m_window;
     if (win) {
@@ -260,7 +261,7 @@ void KZUserNotificationWindowController::closeWithCompletionHandler(std::functio
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
     if (completionHandler)
-        dispatchAfter(kCloseCompletionDelay, std::move(completionHandler));
+        dispatchAfter(kCloseCompletionDelay, receiver, std::move(completionHandler));
 }
 
 void KZUserNotificationWindowController::showAction()

@@ -61,8 +61,9 @@ public:
     void showWindow();
     // Fades the window out over 0.3 s and closes it.
     void close();
-    // As close(); the block runs on the main thread about 0.09 s after the fade starts.
-    void closeWithCompletionHandler(std::function<void()> completionHandler);
+    // As close(); the block, which belongs to `receiver`, runs on the main thread about 0.09 s after
+    // the fade starts, unless `receiver` is gone by then.
+    void closeWithCompletionHandler(const QObject* receiver, std::function<void()> completionHandler);
 
     void showAction();
     void otherAction();

@@ -11,7 +11,6 @@
 #include "platform/notify/SystemSound.h"
 #include "platform/sleep/SleepWatcher.h"
 
-#include <QPointer>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,14 +32,9 @@ QVBatteryNotifications::QVBatteryNotifications(KZUserNotificationCenter* center,
                                                QObject* parent)
     : QObject(parent), m_center(center), m_settings(settings)
 {
-    QPointer<QVBatteryNotifications> self(this);
+    // The observation ends with this object.
     m_settingsObservation = this->settings().addObserver(
-        QString::fromLatin1(QVUserDefaults::kNotifications),
-        [self](const QVariant&) {
-            if (self)
-                self->notificationsDidChange();
-        },
-        this);
+        QString::fromLatin1(QVUserDefaults::kNotifications), [this](const QVariant&) { notificationsDidChange(); }, this);
     connect(&SleepWatcher::shared(), &SleepWatcher::willSleep, this, &QVBatteryNotifications::computerWillSleep);
     connect(&SleepWatcher::shared(), &SleepWatcher::didWake, this, &QVBatteryNotifications::computerDidWake);
 }
@@ -81,13 +75,7 @@ void QVBatteryNotifications::start()
 {
     SystemSound::loadLibraryInBackground();   // the sound list for the preferences, walked once
     cancel();
-    QPointer<QVBatteryNotifications> self(this);
-    m_updateTimer = KZTimer::timerWithInterval(kCheckInterval, true, [self](KZTimer& timer) {
-        if (self)
-            self->check();
-        else
-            timer.invalidate();
-    });
+    m_updateTimer = KZTimer::timerWithInterval(kCheckInterval, true, [this](KZTimer&) { check(); });
     m_updateTimer->run();
     check();
 }

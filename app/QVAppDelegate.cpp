@@ -100,25 +100,12 @@ void QVAppDelegate::startAlertEngine()
 void QVAppDelegate::addNotificationObservers()
 {
     QVUserDefaults& defaults = QVUserDefaults::standardUserDefaults();
-    QPointer<QVAppDelegate> self(this);
     defaults.addObserver(
         QLatin1String(QVUserDefaults::kShowDockIcon),
-        [self](const QVariant&) {
-            dispatchToMainThread([self] {
-                if (self)
-                    self->showHideDockIcon();
-            });
-        },
-        this);
+        [this](const QVariant&) { dispatchToMainThread(this, [this] { showHideDockIcon(); }); }, this);
     defaults.addObserver(
         QLatin1String(QVUserDefaults::kStartAtLogin),
-        [self](const QVariant&) {
-            dispatchToMainThread([self] {
-                if (self)
-                    self->updateKZCRunAtLogin();
-            });
-        },
-        this);
+        [this](const QVariant&) { dispatchToMainThread(this, [this] { updateKZCRunAtLogin(); }); }, this);
     NotificationCenter::defaultCenter().addObserver(
         QStringLiteral("Notification.openPreferences"), nullptr, [this](const Notification&) { openPreferences(); },
         this);

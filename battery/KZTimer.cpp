@@ -35,18 +35,18 @@ void KZTimer::run()
     timer->setInterval(static_cast<int>(std::llround(std::max(0.0, m_interval) * 1000.0)));
     QObject::connect(timer, &QTimer::timeout, timer, [this, timer] { timerDidFinish(timer); });
     m_timer = timer;
-    m_retainedWhileScheduled = shared_from_this();
     timer->start();
 }
 
 void KZTimer::timerDidFinish(QTimer* /*timer*/)
 {
-    // Hold ourselves for the duration of the call: the block may drop the last reference.
-    auto self = shared_from_this();
-    if (m_didFinishBlock)
-        m_didFinishBlock(*this);
-    if (!m_repeats && m_timer && !m_timer->isActive())
-        m_retainedWhileScheduled.reset();   // a fired one-shot timer is idle; `timer` still refers to it
+    if (!m_didFinishBlock)
+        return;
+    // Both held for the duration of the call: the block may invalidate or replace itself, or make its
+    // owner let go of this timer.
+    const std::shared_ptr<KZTimer> self = shared_from_this();
+    const Block block = m_didFinishBlock;
+    block(*this);
 }
 
 void KZTimer::invalidateTimerOnly()
@@ -57,14 +57,10 @@ void KZTimer::invalidateTimerOnly()
         m_timer->deleteLater();
         m_timer = nullptr;
     }
-    // Releasing the self reference may destroy this object; do it last and through a local.
-    auto retained = std::move(m_retainedWhileScheduled);
-    m_retainedWhileScheduled.reset();
 }
 
 void KZTimer::invalidate()
 {
-    auto self = weak_from_this().lock();   // null while being destroyed
     invalidateTimerOnly();
     m_didFinishBlock = nullptr;
 }

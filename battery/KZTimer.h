@@ -9,8 +9,9 @@
 class QTimer;
 
 // The timer of every periodic or delayed task. It runs on the event loop of the thread that
-// called run() and calls its block with itself. While scheduled it keeps itself alive, so a
-// repeating timer goes on after its owner lets go, until someone calls invalidate().
+// called run() and calls its block with itself. It is owned like a QTimer: it lives as long as
+// its owner holds it (as a member, say), and letting go of the last pointer to it stops it, so a
+// block never runs after its owner is gone.
 class KZTimer : public std::enable_shared_from_this<KZTimer> {
 public:
     using Block = std::function<void(KZTimer&)>;
@@ -49,5 +50,4 @@ private:
     bool m_repeats = false;
     QVariant m_userInfo;
     Block m_didFinishBlock;
-    std::shared_ptr<KZTimer> m_retainedWhileScheduled;
 };

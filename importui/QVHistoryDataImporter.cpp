@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -114,9 +115,22 @@ void QVHistoryDataImporter::importData()
     m_importWindowController->showWindow();
 }
 
-void QVHistoryDataImporter::importWithProgressBlock(ProgressBlock progressBlock, CompletionBlock completionBlock)
+void QVHistoryDataImporter::importWithProgressBlock(const QObject* receiver, ProgressBlock progressBlock,
+                                                    CompletionBlock completionBlock)
 {
-    QVImportService::importFile(m_url, store(), std::move(progressBlock), std::move(completionBlock));
+    // Made here, on the main thread; its copies only travel with the blocks, which run on the main thread.
+    const QPointer<const QObject> owner(receiver);
+    if (progressBlock) {
+        progressBlock = [owner, progress = std::move(progressBlock)](std::int64_t index) {
+            if (owner)
+                progress(index);
+        };
+    }
+    QVImportService::importFile(m_url, store(), std::move(progressBlock),
+                                [owner, completion = std::move(completionBlock)](const QVImportResult& result) {
+                                    if (owner && completion)
+                                        completion(result);
+                                });
 }
 
 bool QVHistoryDataImporter::panel(QFileDialog*, const QString& shouldEnableURL) const

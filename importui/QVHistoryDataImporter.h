@@ -37,8 +37,8 @@ public:
     // Checks the picked folder, counts the old store's rows and opens the import window.
     void importData();
     // The import, in the background: progress for every old row (by index) and the completion on
-    // the main thread.
-    void importWithProgressBlock(ProgressBlock progressBlock, CompletionBlock completionBlock);
+    // the main thread. Both blocks belong to `receiver`: once it is gone they are dropped.
+    void importWithProgressBlock(const QObject* receiver, ProgressBlock progressBlock, CompletionBlock completionBlock);
     // Folder panel delegate: only folders named after the first generation's identifier.
     bool panel(QFileDialog* panel, const QString& shouldEnableURL) const;
     void showAlertWithTitle(const QString& title, const QString& message);

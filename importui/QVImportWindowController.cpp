@@ -1,12 +1,10 @@
 #include "importui/QVImportWindowController.h"
 
 #include "importui/QVHistoryDataImporter.h"
-#include "platform/dispatch/MainThread.h"
 #include "ui_QVImportWindowController.h"
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -72,25 +70,16 @@ void QVImportWindowController::startImport()
     }
     updateProgress(0);
     showView(progressView());
-    QPointer<QVImportWindowController> self(this);
     QVHistoryDataImporter::sharedInstance().importWithProgressBlock(
-        [self](std::int64_t index) {
-            if (self)
-                self->updateProgress(index);
-        },
-        [self](const QVImportResult& result) {
+        this, [this](std::int64_t index) { updateProgress(index); },
+        [this](const QVImportResult& result) {
+            // A run whose rows never reached the store does not claim success, and one that did
+            // tells the rows stored, not the rows found.
             const bool saved = result.saved && result.error.isEmpty();
-            const std::int64_t imported = result.imported;
-            dispatchToMainThread([self, saved, imported] {
-                if (!self)
-                    return;
-                // A run whose rows never reached the store does not claim success, and one that did
-                // tells the rows stored, not the rows found.
-                self->doneLabel()->setText(saved ? QStringLiteral("Successfully imported %1 items")
-                                                       .arg(QVImportService::formattedNumber(imported))
-                                                 : QStringLiteral("Import Failed"));
-                self->showView(self->doneView());
-            });
+            doneLabel()->setText(saved ? QStringLiteral("Successfully imported %1 items")
+                                             .arg(QVImportService::formattedNumber(result.imported))
+                                       : QStringLiteral("Import Failed"));
+            showView(doneView());
         });
 }
 

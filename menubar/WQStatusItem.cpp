@@ -62,7 +62,7 @@ WQStatusItem::WQStatusItem(QObject* parent, bool lengthOnDemand)
 WQStatusItem::~WQStatusItem()
 {
     if (m_blinkTimer)
-        m_blinkTimer->invalidate();
+        m_blinkTimer->invalidate();   // also when someone else still holds the timer
 }
 
 void WQStatusItem::setIconColor(qint64 iconColor)
@@ -104,10 +104,10 @@ void WQStatusItem::lengthMayHaveChanged()
         return;
     }
     m_lengthPending = true;
-    QPointer<WQStatusItem> self(this);
-    m_statusItem->setLengthLater([self] {
-        if (self && self->m_lengthPending)
-            self->recalculateLength();
+    // The status item is this object's child: the block cannot outlive it.
+    m_statusItem->setLengthLater([this] {
+        if (m_lengthPending)
+            recalculateLength();
     });
 }
 
@@ -135,16 +135,12 @@ void WQStatusItem::configureBlinkTimer()
 {
     if (m_blinkTimer)
         return;
-    QPointer<WQStatusItem> weakSelf(this);
-    m_blinkTimer = KZTimer::timerWithInterval(kBlinkInterval, true, [weakSelf](KZTimer&) {
-        WQStatusItem* self = weakSelf.data();
-        if (!self)
+    m_blinkTimer = KZTimer::timerWithInterval(kBlinkInterval, true, [this](KZTimer&) {
+        if (m_iconState & WQStatusItemStateActive)
             return;
-        if (self->m_iconState & WQStatusItemStateActive)
+        if (!(m_iconState & WQStatusItemStateBlinking))
             return;
-        if (!(self->m_iconState & WQStatusItemStateBlinking))
-            return;
-        self->setIconState(self->m_iconState ^ WQStatusItemStateBlinkOn);
+        setIconState(m_iconState ^ WQStatusItemStateBlinkOn);
     });
 }
 
@@ -331,8 +327,7 @@ void WQStatusItem::display()
     updateSquareIcon();
     // With the square icon in the tray the wide picture is drawn only when it is asked for: an idle
     // tray application then loads neither the badge's font nor the SVG renderer's work.
-    QPointer<WQStatusItem> self(this);
-    m_statusItem->setImageLater([self] { return self ? self->renderImage() : QImage(); });
+    m_statusItem->setImageLater([this] { return renderImage(); });   // held by this object's child
     m_statusItem->setToolTip(toolTipText());
 }
 

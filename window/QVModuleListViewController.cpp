@@ -239,11 +239,7 @@ void QVModuleListViewController::setupTimer()
     if (m_updateTimer)
         m_updateTimer->invalidate();
     const double interval = std::max(1.0, QVUserDefaults::standardUserDefaults().refreshInterval());
-    QPointer<QVModuleListViewController> weakSelf(this);
-    m_updateTimer = KZTimer::timerWithInterval(interval, true, [weakSelf](KZTimer&) {
-        if (weakSelf)
-            weakSelf->updateModules();
-    });
+    m_updateTimer = KZTimer::timerWithInterval(interval, true, [this](KZTimer&) { updateModules(); });
     updateModules();
 }
 

@@ -114,11 +114,7 @@ void ZSDockableWindowController::kz_viewDidLoad()
     setWindowLevel();
     m_docked = QVUserDefaults::standardUserDefaults().isDocked();
     if (m_docked) {
-        QPointer<ZSDockableWindowController> self(this);
-        dispatchAfter(0.009999999, [self] {
-            if (self)
-                self->dockWindowAnimated(false);
-        });
+        dispatchAfter(0.009999999, this, [this] { dockWindowAnimated(false); });
     } else {
         undockWindowAnimated(false);
     }
@@ -173,15 +169,12 @@ void ZSDockableWindowController::dockWindowAnimated(bool animated)
 {
     QWidget* w = window();
     const QRect frame = dockedWindowFrame();
-    QPointer<ZSDockableWindowController> self(this);
     const bool wasVisible = w->isVisible();
-    fadeWindow(0, animated, [self, frame, animated] {
-        if (!self)
-            return;
-        QWidget* w = self->window();
+    fadeWindow(0, animated, [this, frame, animated] {
+        QWidget* w = window();
         w->move(frame.topLeft());
         if (w->isVisible())
-            self->fadeWindow(1, animated, {});
+            fadeWindow(1, animated, {});
     });
     setMovable(false);
     // A hidden window stays hidden: docking only moves it.
@@ -207,11 +200,7 @@ void ZSDockableWindowController::undockWindowAnimated(bool animated)
             m_placed = true;
         }
     }
-    QPointer<ZSDockableWindowController> self(this);
-    fadeWindow(0, animated, [self, animated] {
-        if (self)
-            self->fadeWindow(1, animated, {});
-    });
+    fadeWindow(0, animated, [this, animated] { fadeWindow(1, animated, {}); });
     setMovable(true);
 }
 
@@ -340,11 +329,7 @@ void ZSDockableWindowController::actuallyShowWindow(bool animated)
     w->show();
     w->raise();
     if (focusStillHeld) {
-        QPointer<ZSDockableWindowController> self(this);
-        QTimer::singleShot(500, this, [self] {
-            if (self)
-                self->watchFocusHeldWithoutActivation();
-        });
+        QTimer::singleShot(500, this, [this] { watchFocusHeldWithoutActivation(); });
     }
     if (preferencesWindowIsVisible()) {
         QWidget* preferences = m_preferencesWindowController->window();
@@ -390,19 +375,16 @@ void ZSDockableWindowController::actuallyHideWindow(bool animated)
     qCDebug(lcWindow) << "hide, animated" << animated;
     if (m_statusItem)
         m_statusItem->setActive(false);
-    QPointer<ZSDockableWindowController> self(this);
-    fadeWindow(0, animated, [self] {
-        if (!self)
-            return;
+    fadeWindow(0, animated, [this] {
         // Hiding the application is ordering the window out: focus goes back to whoever had it.
-        self->m_orderingOut = true;
-        self->window()->hide();
-        self->m_orderingOut = false;
-        if (self->m_focusWatch) {
-            disconnect(self->m_focusWatch);
-            self->m_focusWatch = {};
+        m_orderingOut = true;
+        window()->hide();
+        m_orderingOut = false;
+        if (m_focusWatch) {
+            disconnect(m_focusWatch);
+            m_focusWatch = {};
         }
-        self->windowDidHide();
+        windowDidHide();
     });
 }
 

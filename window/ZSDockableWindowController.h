@@ -91,7 +91,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool preferencesWindowIsVisible() const;
     bool windowIsKeyAndVisible() const;
-    // Fades the window to `opacity` (at once when not animated) and then runs `completion`.
+    // Fades the window to `opacity` (at once when not animated) and then runs `completion`; a fade
+    // ends with this controller, so the completion may use it freely.
     void fadeWindow(double opacity, bool animated, std::function<void()> completion);
 
 private:

@@ -82,11 +82,7 @@ void KZPreferencesWindowController::kz_viewDidLoad()
     m_isLoaded = true;
     openGeneral();
     // The item made by code joins the toolbar on the next turn of the event loop.
-    QPointer<KZPreferencesWindowController> self(this);
-    dispatchToMainThread([self] {
-        if (self)
-            self->insertNotificationsItemIfNeeded();
-    });
+    dispatchToMainThread(this, [this] { insertNotificationsItemIfNeeded(); });
 }
 
 QToolBar* KZPreferencesWindowController::toolbar() const

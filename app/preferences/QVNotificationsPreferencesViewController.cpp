@@ -210,11 +210,8 @@ void QVNotificationsPreferencesViewController::scheduleWrite(const QString& key,
 {
     invalidateTimer();
     setNotificationPreference(key, value, section);
-    QPointer<QVNotificationsPreferencesViewController> self(this);
-    m_preferenceDelayTimer = KZTimer::timerWithInterval(double(kPreferenceDelay), false, [self](KZTimer&) {
-        if (self)
-            self->writePendingPreferences();
-    });
+    m_preferenceDelayTimer = KZTimer::timerWithInterval(double(kPreferenceDelay), false,
+                                                         [this](KZTimer&) { writePendingPreferences(); });
     m_preferenceDelayTimer->run();
 }
 

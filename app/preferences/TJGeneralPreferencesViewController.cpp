@@ -97,21 +97,10 @@ void TJGeneralPreferencesViewController::kz_viewDidLoad()
     connect(ui->menubarDropdown, &QComboBox::activated, this, [this] { menuBarDropdownDidChange(); });
     connect(ui->refreshIntervalPopUpButton, &QComboBox::activated, this, [this] { refreshIntervalDidChange(); });
 
-    QPointer<TJGeneralPreferencesViewController> self(this);
+    // The observations end with this controller.
     defaults().addObserver(
-        QLatin1String(QVUserDefaults::kShouldKeepAbove),
-        [self](const QVariant&) {
-            if (self)
-                self->updateAnchoredSwitches();
-        },
-        this);
-    defaults().addObserver(
-        QLatin1String(QVUserDefaults::kStartAtLogin),
-        [self](const QVariant&) {
-            if (self)
-                self->updateUI();
-        },
-        this);
+        QLatin1String(QVUserDefaults::kShouldKeepAbove), [this](const QVariant&) { updateAnchoredSwitches(); }, this);
+    defaults().addObserver(QLatin1String(QVUserDefaults::kStartAtLogin), [this](const QVariant&) { updateUI(); }, this);
 
     updateUI();
     view()->resize(view()->sizeHint().expandedTo(view()->size()).expandedTo(view()->minimumSizeHint()));
@@ -210,11 +199,8 @@ void TJGeneralPreferencesViewController::showDockDidChange()
     defaults().setShowDockIcon(ui->dockIconCheckBox->isChecked());
     // The taskbar entry takes a moment to come or go: the box rests meanwhile.
     ui->dockIconCheckBox->setEnabled(false);
-    QPointer<QCheckBox> box(ui->dockIconCheckBox);
-    dispatchAfter(kDockIconRest, [box] {
-        if (box)
-            box->setEnabled(true);
-    });
+    QCheckBox* box = ui->dockIconCheckBox;
+    dispatchAfter(kDockIconRest, box, [box] { box->setEnabled(true); });
 }
 
 void TJGeneralPreferencesViewController::showTimeRemainingDidChange()

@@ -3,6 +3,8 @@
 // The long runs of the fuzz tests: a fixed number of cases from a fixed first seed (both can be set
 // with VOLTARA_FUZZ_COUNT and VOLTARA_FUZZ_SEED), a progress line every so often on standard error,
 // and a watchdog that names the case and aborts when one case takes longer than a minute (a hang).
+#include "platform/dispatch/Background.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QString>
@@ -31,7 +33,7 @@ inline void runFuzzCases(benchmark::State& state, const char* what, std::int64_t
     std::atomic<std::uint64_t> current{firstSeed};
     std::atomic<std::int64_t> finished{0};
     std::atomic<bool> running{true};
-    std::thread watchdog([&] {
+    BackgroundTask watchdog = runInBackground(QStringLiteral("fuzz-watchdog"), [&] {
         std::int64_t last = -1;
         int stalled = 0;
         while (running) {
@@ -68,7 +70,7 @@ inline void runFuzzCases(benchmark::State& state, const char* what, std::int64_t
         }
     }
     running = false;
-    watchdog.join();
+    watchdog.wait();
     state.counters["cases"] = static_cast<double>(count);
     state.counters["faults"] = static_cast<double>(faults);
     state.counters["cases/s"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsRate);

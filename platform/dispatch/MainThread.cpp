@@ -105,6 +105,14 @@ void dispatchAfter(double seconds, std::function<void()> block)
     }, Qt::QueuedConnection);
 }
 
+void dispatchAfter(double seconds, QPointer<const QObject> receiver, std::function<void()> block)
+{
+    dispatchAfter(seconds, [receiver = std::move(receiver), block = std::move(block)] {
+        if (receiver)
+            block();
+    });
+}
+
 bool isMainThread()
 {
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();

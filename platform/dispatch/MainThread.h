@@ -16,4 +16,8 @@ void dispatchToMainThread(QPointer<const QObject> receiver, std::function<void()
 // Runs `block` on the main thread after `seconds`.
 void dispatchAfter(double seconds, std::function<void()> block);
 
+// The same, for a block that belongs to `receiver`: dropped when `receiver` is gone by then (the
+// pointer as for dispatchToMainThread).
+void dispatchAfter(double seconds, QPointer<const QObject> receiver, std::function<void()> block);
+
 bool isMainThread();

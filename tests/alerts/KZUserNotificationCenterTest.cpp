@@ -202,6 +202,33 @@ TEST_F(KZUserNotificationCenterTest, FutureDeliveryDateWaitsAndIndexRemovalIgnor
     EXPECT_TRUE(center.windowControllers().empty());
 }
 
+// What a centre left to do later ends with it: a notification still waiting for its date is never
+// shown, and the reposition after a window's close does not run.
+TEST(KZUserNotificationCenterLifetime, ACentreGoneLeavesNoWorkBehind)
+{
+    const auto visibleWindows = [] {
+        int count = 0;
+        for (const QWidget* w : QApplication::topLevelWidgets())
+            count += w->isVisible() ? 1 : 0;
+        return count;
+    };
+    const int before = visibleWindows();
+    auto center = std::make_unique<KZUserNotificationCenter>(nullptr);
+    auto shown = makeNotification("shown");
+    center->deliverNotification(shown);
+    auto controller = center->windowControllers().front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt(*controller, 0); }));
+    controller.reset();
+
+    auto later = makeNotification("later");
+    later->setDeliveryDate(QDateTime::currentDateTimeUtc().addMSecs(50));
+    center->deliverNotification(later);
+    center->removeNotificationWindowControllerWithIndex(0);   // closes; the reposition comes 0.09 s later
+    center.reset();
+    QTest::qWait(600);   // past the date, the close's fade and the reposition a delivered window would wait for
+    EXPECT_EQ(visibleWindows(), before);
+}
+
 TEST(KZUserNotificationCenterGeometry, SlotsStepDownByEachWindowsOwnHeight)
 {
     KZUserNotificationCenter center(nullptr);

@@ -3,6 +3,7 @@
 #include "app/QVAppDelegate.h"
 #include "app/QVSingleInstance.h"
 #include "app/preferences/KZPreferencesWindowController.h"
+#include "platform/dispatch/Background.h"
 #include "settings/QVUserDefaults.h"
 #include "window/QVModuleListViewController.h"
 
@@ -10,8 +11,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QTest>
-#include <QThread>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -66,13 +68,15 @@ TEST(QVAppDelegatePreferencesTest, PreferencesRequestReachesTheRunningVoltara)
         ++(request == QVSingleInstance::Request::Preferences ? preferences : reopened);
     });
 
-    bool answered = false;
-    QThread* asker = QThread::create(
-        [&] { answered = QVSingleInstance().notifyPrimary(5000, QVSingleInstance::Request::Preferences); });
-    asker->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asker->isFinished(); }, 10000));
-    delete asker;
-    EXPECT_TRUE(answered);
+    // Asked from another thread: the answer needs this thread's event loop.
+    QObject receiver;
+    std::optional<bool> answered;
+    runInBackground(
+        QStringLiteral("asker"), &receiver,
+        [] { return QVSingleInstance().notifyPrimary(5000, QVSingleInstance::Request::Preferences); },
+        [&](bool ok) { answered = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.has_value(); }, 10000));
+    EXPECT_TRUE(*answered);
     EXPECT_EQ(preferences, 1);
     EXPECT_EQ(reopened, 0);
 }

@@ -1,5 +1,6 @@
 #include "app/QVSingleInstance.h"
 #include "history/store/QVHistoryStore.h"
+#include "platform/dispatch/Background.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,17 +40,17 @@ bool waitFor(const std::function<bool()>& condition, int ms)
 // thread's event loop): whether it answered, or nothing when the asking did not end within 10 s.
 std::optional<bool> askFromAnotherThread(QVSingleInstance::Request request)
 {
-    bool answered = false;
-    QThread* asker = QThread::create([&] { answered = QVSingleInstance().notifyPrimary(5000, request); });
-    asker->start();
-    if (!waitFor(
-            [&] {
-                QCoreApplication::processEvents();
-                return asker->isFinished();
-            },
-            10000))
-        return std::nullopt;
-    delete asker;
+    QObject receiver;   // an answer later than that is dropped with it
+    std::optional<bool> answered;
+    runInBackground(
+        QStringLiteral("asker"), &receiver, [request] { return QVSingleInstance().notifyPrimary(5000, request); },
+        [&](bool ok) { answered = ok; });
+    waitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return answered.has_value();
+        },
+        10000);
     return answered;
 }
 

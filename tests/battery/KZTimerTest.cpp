@@ -1,6 +1,8 @@
 #include "battery/KZTimer.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -19,26 +21,67 @@ bool waitFor(Pred done, int ms = 2000)
 
 } // namespace
 
-TEST(KZTimer, RepeatingTimerCallsWithItselfUntilInvalidatedInsideTheCallback)
+// The block may end its own timer: invalidate() from inside it, or its owner letting go of the
+// timer there, leaves what the running block holds alive until it returns.
+TEST(KZTimer, RepeatingTimerCallsWithItselfUntilItEndsItselfInsideTheCallback)
 {
-    int calls = 0;
-    KZTimer* seen = nullptr;
-    std::weak_ptr<KZTimer> weak;
-    {
-        auto timer = KZTimer::timerWithInterval(0.01, true, [&](KZTimer& t) {
+    struct Case {
+        const char* name;
+        bool dropOwner;   // the block makes the owner let go instead of invalidating
+    };
+    for (const Case& c : {Case{"invalidate", false}, Case{"owner lets go", true}}) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        KZTimer* seen = nullptr;
+        auto held = std::make_shared<QString>(QStringLiteral("held by the block"));
+        std::shared_ptr<KZTimer> timer;
+        timer = KZTimer::timerWithInterval(0.01, true, [&, held](KZTimer& t) {
             seen = &t;
-            if (++calls == 3)
+            if (++calls < 3)
+                return;
+            if (c.dropOwner)
+                timer.reset();
+            else
                 t.invalidate();
+            EXPECT_EQ(*held, QStringLiteral("held by the block"));   // still the block's own copy
         });
-        weak = timer;
+        const KZTimer* made = timer.get();
+        std::weak_ptr<KZTimer> weak = timer;
+        held.reset();
         EXPECT_TRUE(timer->isScheduled());
+        ASSERT_TRUE(waitFor([&] { return calls == 3; }));
+        QTest::qWait(60);
+        EXPECT_EQ(calls, 3);
+        EXPECT_EQ(seen, made);
+        EXPECT_EQ(weak.expired(), c.dropOwner);
+        if (!c.dropOwner)
+            EXPECT_FALSE(timer->didFinishBlock());
     }
-    // The owner let go; the scheduled timer keeps itself alive until invalidated.
-    ASSERT_TRUE(waitFor([&] { return calls == 3; }));
-    QTest::qWait(60);
-    EXPECT_EQ(calls, 3);
-    EXPECT_TRUE(weak.expired());
-    EXPECT_NE(seen, nullptr);
+}
+
+// Owned like a QTimer: once its owner lets go, a timer never fires again, and its platform timer
+// goes too.
+TEST(KZTimer, ATimerEndsWithItsOwner)
+{
+    struct Case {
+        const char* name;
+        bool repeats;
+        int callsBeforeLettingGo;
+    };
+    for (const Case& c : {Case{"one-shot, never fired", false, 0}, Case{"repeating, never fired", true, 0},
+                          Case{"repeating, fired twice", true, 2}}) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        auto timer = KZTimer::timerWithInterval(0.02, c.repeats, [&](KZTimer&) { ++calls; });
+        QPointer<QTimer> platformTimer = timer->timer();
+        ASSERT_TRUE(platformTimer);
+        if (c.callsBeforeLettingGo > 0)
+            ASSERT_TRUE(waitFor([&] { return calls == c.callsBeforeLettingGo; }));
+        timer.reset();
+        QTest::qWait(120);
+        EXPECT_EQ(calls, c.callsBeforeLettingGo);
+        EXPECT_TRUE(platformTimer.isNull());
+    }
 }
 
 TEST(KZTimer, RunRestartsTheCountdownAndInvalidateTimerOnlyKeepsTheBlock)

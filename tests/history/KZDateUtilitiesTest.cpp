@@ -1,12 +1,12 @@
 #include "history/calendar/KZDateUtilities.h"
 #include "history/LocalZone.h"
+#include "platform/dispatch/Background.h"
 
 #include <gtest/gtest.h>
 
 #include <QList>
 
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -113,12 +113,12 @@ TEST(KZDateUtilities, concurrentUseGivesTheSameResultsAsOneThread)
     };
     const QList<QDateTime> expected = compute();
     std::vector<QList<QDateTime>> results(4);
-    std::vector<std::thread> threads;
+    std::vector<BackgroundTask> threads;
     for (auto& result : results)
-        threads.emplace_back([&result, &compute] { result = compute(); });
+        threads.push_back(runInBackground(QStringLiteral("dates"), [&result, &compute] { result = compute(); }));
     const QList<QDateTime> onMain = compute();
     for (auto& thread : threads)
-        thread.join();
+        thread.wait();
     EXPECT_EQ(onMain, expected);
     for (const auto& result : results)
         EXPECT_EQ(result, expected);

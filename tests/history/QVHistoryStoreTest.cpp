@@ -1,6 +1,7 @@
 #include "history/store/QVHistoryStore.h"
 #include "history/store/QVReadOnlyStore.h"
 #include "history/store/QVStoreSchema.h"
+#include "platform/dispatch/Background.h"
 #include "support/EarlierStoreLayouts.h"
 
 #include <QCoreApplication>
@@ -209,8 +210,8 @@ TEST_F(HistoryStoreTest, FetchOnAnotherThreadSeesRowsHandedOverJustBefore)
         for (int i = 0; i < 20; ++i)
             store.saveSnapshot(fullSnapshot(round * 100 + i));
         std::int64_t seen = -1;
-        std::thread reader([&] { seen = static_cast<std::int64_t>(store.fetchDates({}).size()); });
-        reader.join();
+        runInBackground(QStringLiteral("reader"), [&] { seen = static_cast<std::int64_t>(store.fetchDates({}).size()); })
+            .wait();
         ASSERT_EQ(seen, round * 20);
     }
 }

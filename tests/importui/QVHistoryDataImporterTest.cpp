@@ -179,7 +179,7 @@ TEST_F(HistoryDataImporterTest, ImportsTheCompleteRowsOfAFirstGenerationStoreOnc
     // A second import of the same store adds nothing.
     importer().setUrl(oldStore);
     std::optional<QVImportResult> second;
-    importer().importWithProgressBlock({}, [&](const QVImportResult& r) { second = r; });
+    importer().importWithProgressBlock(&importer(), {}, [&](const QVImportResult& r) { second = r; });
     ASSERT_TRUE(waitUntil([&] { return second.has_value(); }));
     EXPECT_EQ(second->found, 1234);
     EXPECT_EQ(second->incomplete, 13);
@@ -384,7 +384,7 @@ TEST_F(HistoryDataImporterTest, AStoreOfOurOwnLayoutIsImportedAsItIs)
     importer().setUrl(dir.path() + "/own-only/own.sqlite");
     std::optional<QVImportResult> result;
     std::vector<std::int64_t> progress;
-    importer().importWithProgressBlock([&](std::int64_t i) { progress.push_back(i); },
+    importer().importWithProgressBlock(&importer(), [&](std::int64_t i) { progress.push_back(i); },
                                        [&](const QVImportResult& r) { result = r; });
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result->found, 2);

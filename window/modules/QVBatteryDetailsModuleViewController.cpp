@@ -9,7 +9,6 @@
 
 #include <QEvent>
 #include <QLocale>
-#include <QPointer>
 
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
@@ -93,11 +92,7 @@ void QVBatteryDetailsModuleViewController::setupTimer()
     }
     if (isBackground())
         return;
-    QPointer<QVBatteryDetailsModuleViewController> weakSelf(this);
-    m_updateTimer = KZTimer::timerWithInterval(5, true, [weakSelf](KZTimer&) {
-        if (weakSelf)
-            weakSelf->update();
-    });
+    m_updateTimer = KZTimer::timerWithInterval(5, true, [this](KZTimer&) { update(); });
 }
 
 QString QVBatteryDetailsModuleViewController::mediumDateString(const std::optional<QDateTime>& date)
