@@ -7,11 +7,7 @@
 #include "menubar/ThemeColors.h"
 #include "platform/dispatch/MainThread.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 QVChargeGraphViewController::QVChargeGraphViewController(std::shared_ptr<QVHistoryStore> store, QObject* parent)
@@ -25,51 +21,18 @@ QVChargeGraphViewController::~QVChargeGraphViewController()
         m_graphView->setDataSource(nullptr);
         m_graphView->setDelegate(nullptr);
     }
-    delete m_chartPopover.data();
 }
 
 void QVChargeGraphViewController::loadView()
 {
-    auto* view = new QWidget;
-    view->setObjectName(QStringLiteral("QVChargeGraphViewController"));
-    setView(view);
+    QVBoxLayout* column = makeColumnView(QStringLiteral("QVChargeGraphViewController"), 8, 8);
+    addPagingHeader(column, QStringLiteral("Previous day"), QStringLiteral("Next day"), QStringLiteral("Day shown"),
+                    true);
+    m_graphView = new KZStackedBarGraph(view());
+    addPlot(column, m_graphView, QStringLiteral("Charge history"), true);
 
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(16, 8, 16, 10);
-    layout->setSpacing(8);
-
-    auto* header = new QHBoxLayout;
-    m_prevButton = QVMakeArrowButton(Qt::LeftArrow, QStringLiteral("Previous day"), view);
-    m_nextButton = QVMakeArrowButton(Qt::RightArrow, QStringLiteral("Next day"), view);
-    m_dateRangeLabel = QVMakeLabel(QStringLiteral("---"), 13, true, view);
-    m_dateRangeLabel->setAccessibleName(QStringLiteral("Day shown"));
-    header->addStretch(1);
-    header->addWidget(m_prevButton);
-    header->addWidget(m_dateRangeLabel);
-    header->addWidget(m_nextButton);
-    header->addStretch(1);
-    layout->addLayout(header);
-
-    auto* plot = new QGridLayout;
-    m_graphView = new KZStackedBarGraph(view);
-    m_graphView->setAccessibleName(QStringLiteral("Charge history"));
-    m_graphView->setMinimumHeight(120);
-    m_loadingIndicator = QVMakeLoadingIndicator(view);
-    m_errorLabel = QVMakeLabel(QString(), 12, false, view, QColor(0x80, 0x20, 0x20));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->hide();
-    plot->addWidget(m_graphView, 0, 0);
-    plot->addWidget(m_loadingIndicator, 0, 0, Qt::AlignCenter);
-    plot->addWidget(m_errorLabel, 0, 0, Qt::AlignCenter);
-    layout->addLayout(plot, 1);
-
-    m_chartPopover = new KZPopover;
     m_popoverTitleLabel = QVMakeLabel(QString(), 13, true, nullptr);
-    m_chartPopover->setContentView(m_popoverTitleLabel);
-
-    QObject::connect(m_prevButton, &QToolButton::clicked, this, [this] { goBack(); });
-    QObject::connect(m_nextButton, &QToolButton::clicked, this, [this] { goNext(); });
+    makePopover(m_popoverTitleLabel);
 }
 
 void QVChargeGraphViewController::kz_viewDidLoad()
@@ -101,77 +64,24 @@ void QVChargeGraphViewController::fullReload()
     reload();
 }
 
-void QVChargeGraphViewController::refresh(QObject* sender)
-{
-    Q_UNUSED(sender);
-    if (!isViewLoaded())
-        return;
-    reload();
-}
-
+// The calculator belongs to this controller and answers nothing once it is gone, so its handlers
+// may use `this`.
 void QVChargeGraphViewController::reload()
 {
     m_dateFormatter->setDateFormat(QStringLiteral("ha"));
-    m_currentDateRange = QVDateRange::dateRangeForDayWithOffset(m_page);
-    m_resultsArrived = false;
-    const quint64 reloadNumber = ++m_reloadCount;
-    QPointer<QVChargeGraphViewController> self(this);
-    m_dataCalculator->calculateWithDateRange(m_currentDateRange, 1, [self](const QList<QVChartItem>& items) {
-        if (self)
-            self->applyResults(items);
-    },
-                                                 [self](const QString& error) {
-                                                     if (self)
-                                                         self->showError(error);
-                                                 });
-    dispatchAfter(0.2, [self, reloadNumber] {
-        if (!self || self->m_resultsArrived || self->m_reloadCount != reloadNumber)
-            return;
-        self->m_graphView->hide();
-        self->m_loadingIndicator->show();
-    });
+    m_currentDateRange = QVDateRange::dateRangeForDayWithOffset(page());
+    beginLoading();
+    m_dataCalculator->calculateWithDateRange(
+        m_currentDateRange, 1, [this](const QList<QVChartItem>& items) { showResults(items, {}); },
+        [this](const QString& error) { showResults({}, error); });
 }
 
-void QVChargeGraphViewController::applyResults(const QList<QVChartItem>& items)
+void QVChargeGraphViewController::showResults(const QList<QVChartItem>& items, const QString& error)
 {
-    m_resultsArrived = true;
-    m_errorText.clear();
     m_results = items;
-    m_errorLabel->hide();
     m_graphView->reload();
-    m_graphView->show();
-    m_loadingIndicator->hide();
-    m_dateRangeLabel->setText(m_currentDateRange.startDateStringWithFormat(QStringLiteral("EEE, MMM d, ''yy")));
-    emit resultsDidLoad();
-}
-
-// The history could not be read: the reason instead of an empty chart.
-void QVChargeGraphViewController::showError(const QString& error)
-{
-    m_resultsArrived = true;
-    m_errorText = error;
-    m_results.clear();
-    m_graphView->reload();
-    m_graphView->hide();
-    m_loadingIndicator->hide();
-    m_errorLabel->setText(error);
-    m_errorLabel->show();
-    m_dateRangeLabel->setText(m_currentDateRange.startDateStringWithFormat(QStringLiteral("EEE, MMM d, ''yy")));
-    emit resultsDidLoad();
-}
-
-void QVChargeGraphViewController::goBack()
-{
-    m_page += 1;
-    reload();
-}
-
-void QVChargeGraphViewController::goNext()
-{
-    const qint64 previous = m_page;
-    m_page = qMax<qint64>(0, m_page - 1);
-    if (m_page != previous)
-        reload();
+    dateRangeLabel()->setText(m_currentDateRange.startDateStringWithFormat(QStringLiteral("EEE, MMM d, ''yy")));
+    finishLoading(error);
 }
 
 QColor QVChargeGraphViewController::colorForLevel(double value)
@@ -235,19 +145,15 @@ std::optional<QString> QVChargeGraphViewController::accessibleDescriptionForBarA
 
 void QVChargeGraphViewController::didHoverOverBarAtIndex(KZStackedBarGraph*, qint64 index, qint64)
 {
-    QPointer<QVChargeGraphViewController> self(this);
-    dispatchToMainThread([self, index] {
-        if (self)
-            self->showHover(index);
-    });
+    dispatchToMainThread(this, [this, index] { showHover(index); });
 }
 
 void QVChargeGraphViewController::showHover(qint64 index)
 {
     if (index == KZNotFound || index < 0 || index >= m_results.size()) {
-        m_chartPopover->close();
+        chartPopover()->close();
         return;
     }
     m_popoverTitleLabel->setText(popoverText(index));
-    m_chartPopover->showRelativeToRect(m_graphView->rectForBarAtIndex(index), m_graphView);
+    chartPopover()->showRelativeToRect(m_graphView->rectForBarAtIndex(index), m_graphView);
 }

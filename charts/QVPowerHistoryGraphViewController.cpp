@@ -7,11 +7,8 @@
 #include "history/calculators/QVSnapshotCalculator.h"
 #include "platform/dispatch/MainThread.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -70,46 +67,19 @@ QVPowerHistoryGraphViewController::~QVPowerHistoryGraphViewController()
         m_graphView->setDataSource(nullptr);
         m_graphView->setDelegate(nullptr);
     }
-    delete m_chartPopover.data();
 }
 
 void QVPowerHistoryGraphViewController::loadView()
 {
-    auto* view = new QWidget;
-    view->setObjectName(QStringLiteral("QVPowerHistoryGraphViewController"));
-    setView(view);
-
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(16, 8, 16, 10);
-    layout->setSpacing(8);
-
-    auto* header = new QHBoxLayout;
-    m_prevButton = QVMakeArrowButton(Qt::LeftArrow, QStringLiteral("Previous"), view);
-    m_nextButton = QVMakeArrowButton(Qt::RightArrow, QStringLiteral("Next"), view);
-    m_dateRangeLabel = QVMakeLabel(QStringLiteral("---"), 13, true, view);
-    m_dateRangeLabel->setAccessibleName(QStringLiteral("Range shown"));
+    QVBoxLayout* column = makeColumnView(QStringLiteral("QVPowerHistoryGraphViewController"), 8, 8);
+    QWidget* view = column->parentWidget();
+    QHBoxLayout* header =
+        addPagingHeader(column, QStringLiteral("Previous"), QStringLiteral("Next"), QStringLiteral("Range shown"), false);
     m_timeControl = new KZSegmentedControl({"Day", "Week", "Month", "Year"}, view);
     m_timeControl->setAccessibleName(QStringLiteral("Range"));
-    header->addWidget(m_prevButton);
-    header->addWidget(m_dateRangeLabel);
-    header->addWidget(m_nextButton);
-    header->addStretch(1);
     header->addWidget(m_timeControl);
-    layout->addLayout(header);
-
-    auto* plot = new QGridLayout;
     m_graphView = new KZStackedBarGraph(view);
-    m_graphView->setAccessibleName(QStringLiteral("Power history"));
-    m_graphView->setMinimumHeight(120);
-    m_loadingIndicator = QVMakeLoadingIndicator(view);
-    m_errorLabel = QVMakeLabel(QString(), 12, false, view, QColor(0x80, 0x20, 0x20));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->hide();
-    plot->addWidget(m_graphView, 0, 0);
-    plot->addWidget(m_loadingIndicator, 0, 0, Qt::AlignCenter);
-    plot->addWidget(m_errorLabel, 0, 0, Qt::AlignCenter);
-    layout->addLayout(plot, 1);
+    addPlot(column, m_graphView, QStringLiteral("Power history"), true);
 
     auto* totals = new QHBoxLayout;
     totals->setSpacing(6);
@@ -127,10 +97,9 @@ void QVPowerHistoryGraphViewController::loadView()
         totals->addSpacing(14);
     }
     totals->addStretch(1);
-    layout->addLayout(totals);
+    column->addLayout(totals);
 
     // The popover and its two contents.
-    m_chartPopover = new KZPopover;
     m_popoverDetailView = new QWidget;
     auto* detail = new QVBoxLayout(m_popoverDetailView);
     detail->setContentsMargins(0, 0, 0, 0);
@@ -147,12 +116,9 @@ void QVPowerHistoryGraphViewController::loadView()
     noData->setContentsMargins(0, 0, 0, 0);
     m_nodataTitleLabel = QVMakeLabel(QString(), 13, true, m_popoverNoDataView);
     noData->addWidget(m_nodataTitleLabel);
-    m_chartPopover->setContentView(m_popoverDetailView);
-    m_popoverNoDataView->setParent(m_chartPopover);
+    m_popoverNoDataView->setParent(makePopover(m_popoverDetailView));
     m_popoverNoDataView->hide();
 
-    QObject::connect(m_prevButton, &QToolButton::clicked, this, [this] { goBack(); });
-    QObject::connect(m_nextButton, &QToolButton::clicked, this, [this] { goNext(); });
     QObject::connect(m_timeControl, &KZSegmentedControl::activated, this, [this] { didChangeTimeControl(); });
 }
 
@@ -198,14 +164,6 @@ void QVPowerHistoryGraphViewController::fullReload()
     reload();
 }
 
-void QVPowerHistoryGraphViewController::refresh(QObject* sender)
-{
-    Q_UNUSED(sender);
-    if (!isViewLoaded())
-        return;
-    reload();
-}
-
 QString QVPowerHistoryGraphViewController::rangeText() const
 {
     switch (selectedSegment()) {
@@ -222,49 +180,34 @@ QString QVPowerHistoryGraphViewController::rangeText() const
     }
 }
 
+// The calculator belongs to this controller and answers nothing once it is gone, so its handlers
+// may use `this`.
 void QVPowerHistoryGraphViewController::reload()
 {
     const int segment = selectedSegment();
-    m_resultsArrived = false;
-    const quint64 reloadNumber = ++m_reloadCount;
+    beginLoading();
     if (segment < Day || segment > Year) {
         m_currentDateRange = QVDateRange();
-        m_dateRangeLabel->setText(QStringLiteral("---"));
-        applyResults({});
+        showResults({}, {});
         return;
     }
     m_dateFormatter->setDateFormat(QString::fromLatin1(kSegments[segment].barFormat));
-    m_currentDateRange = rangeForSegment(segment, m_page);
-    QPointer<QVPowerHistoryGraphViewController> self(this);
-    m_snapshotCalculator->calculateWithDateRange(m_currentDateRange, kSegments[segment].interval,
-                                                 [self](const QList<QVChartItem>& items) {
-                                                     if (self)
-                                                         self->applyResults(items);
-                                                 },
-                                                 [self](const QString& error) {
-                                                     if (self)
-                                                         self->showError(error);
-                                                 });
-    dispatchAfter(0.2, [self, reloadNumber] {
-        if (!self || self->m_resultsArrived || self->m_reloadCount != reloadNumber)
-            return;
-        self->m_graphView->hide();
-        self->m_loadingIndicator->show();
-    });
+    m_currentDateRange = rangeForSegment(segment, page());
+    m_snapshotCalculator->calculateWithDateRange(
+        m_currentDateRange, kSegments[segment].interval,
+        [this](const QList<QVChartItem>& items) { showResults(items, {}); },
+        [this](const QString& error) { showResults({}, error); });
 }
 
-void QVPowerHistoryGraphViewController::applyResults(const QList<QVChartItem>& items)
+// On a failure the totals keep the last figures they showed.
+void QVPowerHistoryGraphViewController::showResults(const QList<QVChartItem>& items, const QString& error)
 {
-    m_resultsArrived = true;
-    m_errorText.clear();
     m_results = items;
-    m_errorLabel->hide();
     m_graphView->reload();
-    m_graphView->show();
-    m_loadingIndicator->hide();
-    m_dateRangeLabel->setText(rangeText());
-    updateTotals();
-    emit resultsDidLoad();
+    dateRangeLabel()->setText(rangeText());
+    if (error.isEmpty())
+        updateTotals();
+    finishLoading(error);
 }
 
 void QVPowerHistoryGraphViewController::updateTotals()
@@ -280,38 +223,9 @@ void QVPowerHistoryGraphViewController::updateTotals()
     m_totalChargedLabel->setText(m_timeFormatter.stringFromTimeInterval(sums[2]));
 }
 
-// The history could not be read: the reason instead of an empty chart.
-void QVPowerHistoryGraphViewController::showError(const QString& error)
-{
-    m_resultsArrived = true;
-    m_errorText = error;
-    m_results.clear();
-    m_graphView->reload();
-    m_graphView->hide();
-    m_loadingIndicator->hide();
-    m_errorLabel->setText(error);
-    m_errorLabel->show();
-    m_dateRangeLabel->setText(rangeText());
-    emit resultsDidLoad();
-}
-
-void QVPowerHistoryGraphViewController::goBack()
-{
-    m_page += 1;
-    reload();
-}
-
-void QVPowerHistoryGraphViewController::goNext()
-{
-    const qint64 previous = m_page;
-    m_page = qMax<qint64>(0, m_page - 1);
-    if (m_page != previous)
-        reload();
-}
-
 void QVPowerHistoryGraphViewController::didChangeTimeControl()
 {
-    m_page = 0;
+    setPage(0);
     reload();
 }
 
@@ -371,17 +285,13 @@ std::optional<QString> QVPowerHistoryGraphViewController::accessibleDescriptionF
 
 void QVPowerHistoryGraphViewController::didHoverOverBarAtIndex(KZStackedBarGraph*, qint64 index, qint64 valueIndex)
 {
-    QPointer<QVPowerHistoryGraphViewController> self(this);
-    dispatchToMainThread([self, index, valueIndex] {
-        if (self)
-            self->showHover(index, valueIndex);
-    });
+    dispatchToMainThread(this, [this, index, valueIndex] { showHover(index, valueIndex); });
 }
 
 void QVPowerHistoryGraphViewController::showHover(qint64 index, qint64 valueIndex)
 {
     if (index == KZNotFound || index < 0 || index >= m_results.size()) {
-        m_chartPopover->close();
+        chartPopover()->close();
         return;
     }
     QLabel* details[] = {m_batteryDetailLabel, m_chargingDetailLabel, m_fullychargedDetailLabel};
@@ -403,7 +313,7 @@ void QVPowerHistoryGraphViewController::showHover(qint64 index, qint64 valueInde
         m_nodataTitleLabel->setText(date);
 
     QWidget* content = item.total() <= 0 ? m_popoverNoDataView.data() : m_popoverDetailView.data();
-    if (m_chartPopover->contentView() != content)
-        m_chartPopover->setContentView(content);
-    m_chartPopover->showRelativeToRect(m_graphView->rectForBarAtIndex(index), m_graphView);
+    if (chartPopover()->contentView() != content)
+        chartPopover()->setContentView(content);
+    chartPopover()->showRelativeToRect(m_graphView->rectForBarAtIndex(index), m_graphView);
 }

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "charts/KZPopover.h"
 #include "charts/KZSegmentedControl.h"
-#include <QLabel>
-#include <QProgressBar>
-#include <QToolButton>
 
 #include "battery/KZTimeFormatter.h"
 #include "charts/KZStackedBarGraph.h"
@@ -36,20 +32,12 @@ public:
     ~QVPowerHistoryGraphViewController() override;
 
     QString windowTitle() const override { return QStringLiteral("Power History"); }
-    void refresh(QObject* sender = nullptr) override;
     void setAnimationsEnabled(bool enabled) override;
-    bool hasResults() const override { return m_resultsArrived; }
-    QString errorText() const override { return m_errorText; }
 
-    void goBack();
-    void goNext();
     void didChangeTimeControl();
     // Rebuilds the date formatters (after a change of the time zone) and reloads.
     void fullReload();
 
-    qint64 page() const { return m_page; }
-    // Sets the page without reloading (for a view that has not loaded yet).
-    void setPage(qint64 page) { m_page = qMax<qint64>(0, page); }
     // The selected segment, -1 for none.
     int selectedSegment() const;
     // Selects a segment without reloading.
@@ -61,15 +49,10 @@ public:
     QString rangeText() const;
 
     KZStackedBarGraph* graphView() const { return m_graphView; }
-    QProgressBar* loadingIndicator() const { return m_loadingIndicator; }
-    QLabel* dateRangeLabel() const { return m_dateRangeLabel; }
-    QToolButton* prevButton() const { return m_prevButton; }
-    QToolButton* nextButton() const { return m_nextButton; }
     KZSegmentedControl* timeControl() const { return m_timeControl; }
     QLabel* totalBatteryLabel() const { return m_totalBatteryLabel; }
     QLabel* totalChargingLabel() const { return m_totalChargingLabel; }
     QLabel* totalChargedLabel() const { return m_totalChargedLabel; }
-    KZPopover* chartPopover() const { return m_chartPopover; }
     QWidget* popoverDetailView() const { return m_popoverDetailView; }
     QWidget* popoverNoDataView() const { return m_popoverNoDataView; }
     QLabel* detailTitleLabel() const { return m_detailTitleLabel; }
@@ -77,8 +60,6 @@ public:
     QLabel* chargingDetailLabel() const { return m_chargingDetailLabel; }
     QLabel* fullychargedDetailLabel() const { return m_fullychargedDetailLabel; }
     QLabel* nodataTitleLabel() const { return m_nodataTitleLabel; }
-    // The text shown while a calculation could not be read, empty otherwise.
-    QLabel* errorLabel() const { return m_errorLabel; }
 
     // Stacked bar graph data source and delegate.
     qint64 numberOfBarsInBarGraph(KZStackedBarGraph* graph) override;
@@ -93,11 +74,11 @@ public:
 protected:
     void loadView() override;
     void kz_viewDidLoad() override;
+    void reload() override;
 
 private:
-    void reload();
-    void applyResults(const QList<QVChartItem>& items);
-    void showError(const QString& error);
+    // The answer to the latest reload: its items, or why there are none.
+    void showResults(const QList<QVChartItem>& items, const QString& error);
     void updateTotals();
     void showHover(qint64 index, qint64 valueIndex);
     QString popoverDateText(const QVChartItem& item);
@@ -107,26 +88,16 @@ private:
     std::unique_ptr<KZDateFormatter> m_dateFormatter;
     std::unique_ptr<KZDateFormatter> m_popoverLabelDateFormatter;
     QList<QColor> m_colorsArray;
-    qint64 m_page = 0;
     int m_initialSegment = Day;
     QVDateRange m_currentDateRange;
     QList<QVChartItem> m_results;
-    bool m_resultsArrived = false;
-    QString m_errorText;
-    quint64 m_reloadCount = 0;
     bool m_animationsEnabled = true;
 
     QPointer<KZStackedBarGraph> m_graphView;
-    QPointer<QProgressBar> m_loadingIndicator;
-    QPointer<QLabel> m_dateRangeLabel;
-    QPointer<QToolButton> m_prevButton;
-    QPointer<QToolButton> m_nextButton;
     QPointer<KZSegmentedControl> m_timeControl;
     QPointer<QLabel> m_totalBatteryLabel;
     QPointer<QLabel> m_totalChargingLabel;
     QPointer<QLabel> m_totalChargedLabel;
-    QPointer<QLabel> m_errorLabel;
-    QPointer<KZPopover> m_chartPopover;
     QPointer<QWidget> m_popoverDetailView;
     QPointer<QWidget> m_popoverNoDataView;
     QPointer<QLabel> m_detailTitleLabel;
