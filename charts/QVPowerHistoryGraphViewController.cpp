@@ -57,17 +57,11 @@ QLabel* legendSwatch(const QColor& color, QWidget* parent)
 } // namespace
 
 QVPowerHistoryGraphViewController::QVPowerHistoryGraphViewController(std::shared_ptr<QVHistoryStore> store, QObject* parent)
-    : QVGraphViewController(store, parent)
+    : QVBarGraphViewController(store, parent)
 {
 }
 
-QVPowerHistoryGraphViewController::~QVPowerHistoryGraphViewController()
-{
-    if (m_graphView) {
-        m_graphView->setDataSource(nullptr);
-        m_graphView->setDelegate(nullptr);
-    }
-}
+QVPowerHistoryGraphViewController::~QVPowerHistoryGraphViewController() = default;
 
 void QVPowerHistoryGraphViewController::loadView()
 {
@@ -78,8 +72,7 @@ void QVPowerHistoryGraphViewController::loadView()
     m_timeControl = new KZSegmentedControl({"Day", "Week", "Month", "Year"}, view);
     m_timeControl->setAccessibleName(QStringLiteral("Range"));
     header->addWidget(m_timeControl);
-    m_graphView = new KZStackedBarGraph(view);
-    addPlot(column, m_graphView, QStringLiteral("Power history"), true);
+    addBarPlot(column, QStringLiteral("Power history"));
 
     auto* totals = new QHBoxLayout;
     totals->setSpacing(6);
@@ -124,25 +117,13 @@ void QVPowerHistoryGraphViewController::loadView()
 
 void QVPowerHistoryGraphViewController::kz_viewDidLoad()
 {
-    QVGraphViewController::kz_viewDidLoad();
+    QVBarGraphViewController::kz_viewDidLoad();
     m_timeControl->setSelectedSegment(m_initialSegment);
-    m_graphView->setShowsLabels(true);
-    m_graphView->setBarMargin(5);
-    m_graphView->setMaxValuePadding(0);
-    m_graphView->setAnimated(m_animationsEnabled);
-    m_graphView->setDataSource(this);
-    m_graphView->setDelegate(this);
+    graphView()->setBarMargin(5);
     m_snapshotCalculator = std::make_unique<QVSnapshotCalculator>(store());
     m_colorsArray = {QColor::fromRgbF(0.9059f, 0.298f, 0.2353f), QColor::fromRgbF(1.0f, 0.8f, 0.0f),
                      QColor::fromRgbF(0.298f, 0.851f, 0.3922f)};
     fullReload();
-}
-
-void QVPowerHistoryGraphViewController::setAnimationsEnabled(bool enabled)
-{
-    m_animationsEnabled = enabled;
-    if (m_graphView)
-        m_graphView->setAnimated(enabled);
 }
 
 int QVPowerHistoryGraphViewController::selectedSegment() const
@@ -157,63 +138,46 @@ void QVPowerHistoryGraphViewController::setSelectedSegment(int segment)
         m_timeControl->setSelectedSegment(segment);
 }
 
-void QVPowerHistoryGraphViewController::fullReload()
-{
-    m_dateFormatter = std::make_unique<KZDateFormatter>();
-    m_popoverLabelDateFormatter = std::make_unique<KZDateFormatter>(*m_dateFormatter);
-    reload();
-}
-
 QString QVPowerHistoryGraphViewController::rangeText() const
 {
     switch (selectedSegment()) {
     case Day:
-        return m_currentDateRange.startDateStringWithFormat(QStringLiteral("EEE, MMM d, ''yy"));
+        return currentDateRange().startDateStringWithFormat(QStringLiteral("EEE, MMM d, ''yy"));
     case Week:
-        return m_currentDateRange.rangeStringWithFormat(QStringLiteral("MM/dd/yy"));
+        return currentDateRange().rangeStringWithFormat(QStringLiteral("MM/dd/yy"));
     case Month:
-        return m_currentDateRange.startDateStringWithFormat(QStringLiteral("MMM yyyy"));
+        return currentDateRange().startDateStringWithFormat(QStringLiteral("MMM yyyy"));
     case Year:
-        return m_currentDateRange.startDateStringWithFormat(QStringLiteral("yyyy"));
+        return currentDateRange().startDateStringWithFormat(QStringLiteral("yyyy"));
     default:
         return QStringLiteral("---");
     }
 }
 
-// The calculator belongs to this controller and answers nothing once it is gone, so its handlers
-// may use `this`.
 void QVPowerHistoryGraphViewController::reload()
 {
     const int segment = selectedSegment();
-    beginLoading();
     if (segment < Day || segment > Year) {
-        m_currentDateRange = QVDateRange();
+        setCurrentDateRange(QVDateRange());
+        beginLoading();
         showResults({}, {});
         return;
     }
-    m_dateFormatter->setDateFormat(QString::fromLatin1(kSegments[segment].barFormat));
-    m_currentDateRange = rangeForSegment(segment, page());
-    m_snapshotCalculator->calculateWithDateRange(
-        m_currentDateRange, kSegments[segment].interval,
-        [this](const QList<QVChartItem>& items) { showResults(items, {}); },
-        [this](const QString& error) { showResults({}, error); });
+    barTitleFormatter()->setDateFormat(QString::fromLatin1(kSegments[segment].barFormat));
+    calculate(*m_snapshotCalculator, rangeForSegment(segment, page()), kSegments[segment].interval);
 }
 
-// On a failure the totals keep the last figures they showed.
-void QVPowerHistoryGraphViewController::showResults(const QList<QVChartItem>& items, const QString& error)
+void QVPowerHistoryGraphViewController::resultsWillShow(bool failed)
 {
-    m_results = items;
-    m_graphView->reload();
-    dateRangeLabel()->setText(rangeText());
-    if (error.isEmpty())
+    if (!failed)
         updateTotals();
-    finishLoading(error);
 }
 
 void QVPowerHistoryGraphViewController::updateTotals()
 {
     float sums[3] = {0, 0, 0};
-    for (const QVChartItem& item : m_results) {
+    const QList<QVChartItem> items = results();
+    for (const QVChartItem& item : items) {
         const QList<double> values = item.values();
         for (int j = 0; j < 3 && j < values.size(); ++j)
             sums[j] += static_cast<float>(values.at(j));
@@ -229,49 +193,23 @@ void QVPowerHistoryGraphViewController::didChangeTimeControl()
     reload();
 }
 
-qint64 QVPowerHistoryGraphViewController::numberOfBarsInBarGraph(KZStackedBarGraph*)
-{
-    return m_results.size();
-}
-
-QList<double> QVPowerHistoryGraphViewController::valuesForBarAtIndex(KZStackedBarGraph*, qint64 index)
-{
-    return m_results.value(index).values();
-}
-
-std::optional<QString> QVPowerHistoryGraphViewController::titleForBarAtIndex(KZStackedBarGraph*, qint64 index)
-{
-    return m_dateFormatter->stringFromDate(m_results.value(index).date());
-}
-
-std::optional<QColor> QVPowerHistoryGraphViewController::backgroundColorForBarAtIndex(KZStackedBarGraph*, qint64)
-{
-    return QVBarBackgroundColor();
-}
-
 std::optional<QColor> QVPowerHistoryGraphViewController::foregroundColorForBarAtIndex(KZStackedBarGraph*, qint64,
                                                                                      qint64 withItem)
 {
     return m_colorsArray.value(withItem, QColor(Qt::black));
 }
 
-std::optional<double> QVPowerHistoryGraphViewController::animationDurationForBarAtIndex(KZStackedBarGraph* graph,
-                                                                                       qint64 index)
-{
-    return graph->animationDuration() * index * 0.15;
-}
-
 QString QVPowerHistoryGraphViewController::popoverDateText(const QVChartItem& item)
 {
     const int segment = qBound(0, selectedSegment(), 3);
-    m_popoverLabelDateFormatter->setDateFormat(QString::fromLatin1(kSegments[segment].popoverFormat));
-    return m_popoverLabelDateFormatter->stringFromDate(item.date());
+    popoverFormatter()->setDateFormat(QString::fromLatin1(kSegments[segment].popoverFormat));
+    return popoverFormatter()->stringFromDate(item.date());
 }
 
 std::optional<QString> QVPowerHistoryGraphViewController::accessibleDescriptionForBarAtIndex(KZStackedBarGraph*,
                                                                                             qint64 index)
 {
-    const QVChartItem item = m_results.value(index);
+    const QVChartItem item = results().value(index);
     const QString date = popoverDateText(item);
     QStringList lines;
     lines << (item.total() != 0 ? QStringLiteral("%1 - %2 recorded").arg(date, m_timeFormatter.stringFromTimeInterval(item.total()))
@@ -290,7 +228,8 @@ void QVPowerHistoryGraphViewController::didHoverOverBarAtIndex(KZStackedBarGraph
 
 void QVPowerHistoryGraphViewController::showHover(qint64 index, qint64 valueIndex)
 {
-    if (index == KZNotFound || index < 0 || index >= m_results.size()) {
+    const QList<QVChartItem> items = results();
+    if (index == KZNotFound || index < 0 || index >= items.size()) {
         chartPopover()->close();
         return;
     }
@@ -300,7 +239,7 @@ void QVPowerHistoryGraphViewController::showHover(qint64 index, qint64 valueInde
     if (valueIndex != KZNotFound && valueIndex >= 0 && valueIndex < 3)
         details[valueIndex]->setFont(KZBoldSystemFont(12));
 
-    const QVChartItem& item = m_results.at(index);
+    const QVChartItem& item = items.at(index);
     const QList<double> values = item.values();
     for (int j = 0; j < 3; ++j)
         details[j]->setText(QStringLiteral("%1: %2").arg(QString::fromLatin1(kStateNames[j]),
@@ -315,5 +254,5 @@ void QVPowerHistoryGraphViewController::showHover(qint64 index, qint64 valueInde
     QWidget* content = item.total() <= 0 ? m_popoverNoDataView.data() : m_popoverDetailView.data();
     if (chartPopover()->contentView() != content)
         chartPopover()->setContentView(content);
-    chartPopover()->showRelativeToRect(m_graphView->rectForBarAtIndex(index), m_graphView);
+    chartPopover()->showRelativeToRect(graphView()->rectForBarAtIndex(index), graphView());
 }

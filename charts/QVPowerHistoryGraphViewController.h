@@ -3,11 +3,7 @@
 #include "charts/KZSegmentedControl.h"
 
 #include "battery/KZTimeFormatter.h"
-#include "charts/KZStackedBarGraph.h"
-#include "charts/QVGraphViewController.h"
-#include "history/calculators/QVChartItem.h"
-#include "history/calendar/KZDateFormatter.h"
-#include "history/calendar/QVDateRange.h"
+#include "charts/QVBarGraphViewController.h"
 
 #include <QColor>
 #include <QList>
@@ -21,9 +17,7 @@ class QVSnapshotCalculator;
 // Power history: for a day, week, month or year, one stacked bar per hour, day or month with the
 // time on battery (red), charging (yellow) and fully charged (green), the range's totals, paging
 // back and forth, and a popover with the details of the bar under the mouse.
-class QVPowerHistoryGraphViewController : public QVGraphViewController,
-                                          public KZStackedBarGraphDataSource,
-                                          public KZStackedBarGraphDelegate {
+class QVPowerHistoryGraphViewController : public QVBarGraphViewController {
     Q_OBJECT
 public:
     enum Segment { Day = 0, Week = 1, Month = 2, Year = 3 };
@@ -32,23 +26,16 @@ public:
     ~QVPowerHistoryGraphViewController() override;
 
     QString windowTitle() const override { return QStringLiteral("Power History"); }
-    void setAnimationsEnabled(bool enabled) override;
 
     void didChangeTimeControl();
-    // Rebuilds the date formatters (after a change of the time zone) and reloads.
-    void fullReload();
 
     // The selected segment, -1 for none.
     int selectedSegment() const;
     // Selects a segment without reloading.
     void setSelectedSegment(int segment);
-    QVDateRange currentDateRange() const { return m_currentDateRange; }
-    QList<QVChartItem> results() const { return m_results; }
     QList<QColor> colorsArray() const { return m_colorsArray; }
-    // The range shown, as the range label reads it.
-    QString rangeText() const;
+    QString rangeText() const override;
 
-    KZStackedBarGraph* graphView() const { return m_graphView; }
     KZSegmentedControl* timeControl() const { return m_timeControl; }
     QLabel* totalBatteryLabel() const { return m_totalBatteryLabel; }
     QLabel* totalChargingLabel() const { return m_totalChargingLabel; }
@@ -61,13 +48,8 @@ public:
     QLabel* fullychargedDetailLabel() const { return m_fullychargedDetailLabel; }
     QLabel* nodataTitleLabel() const { return m_nodataTitleLabel; }
 
-    // Stacked bar graph data source and delegate.
-    qint64 numberOfBarsInBarGraph(KZStackedBarGraph* graph) override;
-    QList<double> valuesForBarAtIndex(KZStackedBarGraph* graph, qint64 index) override;
-    std::optional<QString> titleForBarAtIndex(KZStackedBarGraph* graph, qint64 index) override;
-    std::optional<QColor> backgroundColorForBarAtIndex(KZStackedBarGraph* graph, qint64 index) override;
+    // Stacked bar graph data source and delegate, where the power history differs.
     std::optional<QColor> foregroundColorForBarAtIndex(KZStackedBarGraph* graph, qint64 index, qint64 withItem) override;
-    std::optional<double> animationDurationForBarAtIndex(KZStackedBarGraph* graph, qint64 index) override;
     std::optional<QString> accessibleDescriptionForBarAtIndex(KZStackedBarGraph* graph, qint64 index) override;
     void didHoverOverBarAtIndex(KZStackedBarGraph* graph, qint64 index, qint64 valueIndex) override;
 
@@ -76,24 +58,19 @@ protected:
     void kz_viewDidLoad() override;
     void reload() override;
 
+    // On a failure the totals keep the last figures they showed.
+    void resultsWillShow(bool failed) override;
+
 private:
-    // The answer to the latest reload: its items, or why there are none.
-    void showResults(const QList<QVChartItem>& items, const QString& error);
     void updateTotals();
     void showHover(qint64 index, qint64 valueIndex);
     QString popoverDateText(const QVChartItem& item);
 
     std::unique_ptr<QVSnapshotCalculator> m_snapshotCalculator;
     KZTimeFormatter m_timeFormatter;
-    std::unique_ptr<KZDateFormatter> m_dateFormatter;
-    std::unique_ptr<KZDateFormatter> m_popoverLabelDateFormatter;
     QList<QColor> m_colorsArray;
     int m_initialSegment = Day;
-    QVDateRange m_currentDateRange;
-    QList<QVChartItem> m_results;
-    bool m_animationsEnabled = true;
 
-    QPointer<KZStackedBarGraph> m_graphView;
     QPointer<KZSegmentedControl> m_timeControl;
     QPointer<QLabel> m_totalBatteryLabel;
     QPointer<QLabel> m_totalChargingLabel;
