@@ -1,6 +1,5 @@
 #include "charts/KZLineGraph.h"
 
-#include "battery/KZTimer.h"
 #include "charts/KZChartFonts.h"
 #include "charts/KZChartLabeling.h"
 #include "toolkit/BezierPathAdditions.h"
@@ -19,13 +18,12 @@ KZLineGraph::KZLineGraph(QWidget* parent)
 {
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("Line chart"));
+    m_redrawDelayTimer.setSingleShot(true);
+    m_redrawDelayTimer.setInterval(100);
+    connect(&m_redrawDelayTimer, &QTimer::timeout, this, &KZLineGraph::redrawAfterResize);
 }
 
-KZLineGraph::~KZLineGraph()
-{
-    if (m_redrawDelayTimer)
-        m_redrawDelayTimer->invalidate();
-}
+KZLineGraph::~KZLineGraph() = default;
 
 double KZLineGraph::graphWidth() const
 {
@@ -236,19 +234,12 @@ void KZLineGraph::positionYLabels()
 void KZLineGraph::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_redrawDelayTimer)
-        m_redrawDelayTimer->invalidate();
-    QPointer<KZLineGraph> self(this);
-    m_redrawDelayTimer = KZTimer::timerWithInterval(0.1, false, [self](KZTimer&) {
-        if (self)
-            self->redrawAfterResize();
-    });
-    m_redrawDelayTimer->run();
+    m_redrawDelayTimer.start();
 }
 
 bool KZLineGraph::isRedrawPending() const
 {
-    return m_redrawDelayTimer && m_redrawDelayTimer->isScheduled();
+    return m_redrawDelayTimer.isActive();
 }
 
 void KZLineGraph::redrawAfterResize()

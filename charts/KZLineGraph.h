@@ -11,13 +11,12 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
-#include <memory>
 #include <optional>
 
 class KZLineGraph;
-class KZTimer;
 class QLabel;
 class QVariantAnimation;
 
@@ -163,5 +162,5 @@ private:
     bool m_hasStrokeLayer = false;
     double m_strokeEnd = 1;
     QPointer<QVariantAnimation> m_animation;
-    std::shared_ptr<KZTimer> m_redrawDelayTimer;
+    QTimer m_redrawDelayTimer;   // the redraw 0.1 s after the last resize
 };

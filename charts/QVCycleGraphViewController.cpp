@@ -23,35 +23,23 @@ QVCycleGraphViewController::~QVCycleGraphViewController()
         m_graph->setDataSource(nullptr);
         m_graph->setDelegate(nullptr);
     }
-    delete m_chartPopover.data();
 }
 
 void QVCycleGraphViewController::loadView()
 {
-    auto* view = new QWidget;
-    view->setObjectName(QStringLiteral("QVCycleGraphViewController"));
-    setView(view);
-
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(16, 12, 16, 10);
-    layout->setSpacing(6);
-    auto* plot = new QGridLayout;
+    QVBoxLayout* column = makeColumnView(QStringLiteral("QVCycleGraphViewController"), 12, 6);
+    QWidget* view = column->parentWidget();
     m_graph = new KZLineGraph(view);
-    m_graph->setAccessibleName(QStringLiteral("Health history"));
-    m_graph->setMinimumHeight(120);
     m_noDataLabel = QVMakeLabel(QStringLiteral("Not enough history yet: the health chart shows once the battery "
                                                "has been recorded at two cycle counts."),
                                 13, false, view, QColor(0x60, 0x60, 0x60));
     m_noDataLabel->setWordWrap(true);
     m_noDataLabel->setAlignment(Qt::AlignCenter);
-    plot->addWidget(m_graph, 0, 0);
-    plot->addWidget(m_noDataLabel, 0, 0, Qt::AlignCenter);
-    layout->addLayout(plot, 1);
+    addPlot(column, m_graph, QStringLiteral("Health history"), false)->addWidget(m_noDataLabel, 0, 0, Qt::AlignCenter);
     m_xLabel = QVMakeLabel(QStringLiteral("Charge cycles"), 12, false, view, QColor(0x50, 0x50, 0x50));
     m_xLabel->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_xLabel);
+    column->addWidget(m_xLabel);
 
-    m_chartPopover = new KZPopover;
     auto* content = new QWidget;
     auto* lines = new QVBoxLayout(content);
     lines->setContentsMargins(0, 0, 0, 0);
@@ -62,7 +50,7 @@ void QVCycleGraphViewController::loadView()
     lines->addWidget(m_popoverTitleLabel);
     lines->addWidget(m_popoverSubTitleLabel);
     lines->addWidget(m_healthLabel);
-    m_chartPopover->setContentView(content);
+    makePopover(content);
 }
 
 void QVCycleGraphViewController::kz_viewDidLoad()
@@ -75,7 +63,7 @@ void QVCycleGraphViewController::kz_viewDidLoad()
     m_graph->setAnimated(m_animationsEnabled);
     m_graph->setDataSource(this);
     m_graph->setDelegate(this);
-    refresh(nullptr);
+    reload();
 }
 
 void QVCycleGraphViewController::setAnimationsEnabled(bool enabled)
@@ -90,9 +78,8 @@ double QVCycleGraphViewController::healthOfRow(const QVCycleAverage& row)
     return std::ceil(static_cast<float>(row.result) / static_cast<float>(row.maxCapacity) * 100.0f);
 }
 
-void QVCycleGraphViewController::refresh(QObject* sender)
+void QVCycleGraphViewController::reload()
 {
-    Q_UNUSED(sender);
     m_results = store()->averageMaxChargeByCycles();
     if (m_results.size() > 1) {
         m_noDataLabel->hide();
@@ -129,22 +116,18 @@ std::optional<QString> QVCycleGraphViewController::titleForYLabelWithValue(KZLin
 
 void QVCycleGraphViewController::didHoverOverPointAtIndex(KZLineGraph*, qint64 index)
 {
-    QPointer<QVCycleGraphViewController> self(this);
-    dispatchToMainThread([self, index] {
-        if (self)
-            self->showHover(index);
-    });
+    dispatchToMainThread(this, [this, index] { showHover(index); });
 }
 
 void QVCycleGraphViewController::showHover(qint64 index)
 {
     if (index == KZNotFound || index < 0 || index >= static_cast<qint64>(m_results.size())) {
-        m_chartPopover->close();
+        chartPopover()->close();
         return;
     }
     const QVCycleAverage& row = m_results.at(static_cast<size_t>(index));
     m_popoverTitleLabel->setText(QStringLiteral("Cycles: %1").arg(static_cast<qint64>(row.cycles)));
     m_popoverSubTitleLabel->setText(QStringLiteral("Battery Capacity: %1 mAh").arg(static_cast<qint64>(row.result)));
     m_healthLabel->setText(QString::asprintf("Health: %0.0f%%", healthOfRow(row)));
-    m_chartPopover->showRelativeToRect(m_graph->rectForItemAtIndex(index), m_graph);
+    chartPopover()->showRelativeToRect(m_graph->rectForItemAtIndex(index), m_graph);
 }

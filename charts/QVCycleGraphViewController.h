@@ -1,16 +1,15 @@
 #pragma once
 
-#include "charts/KZPopover.h"
 #include <QLabel>
 
 #include "charts/KZLineGraph.h"
 #include "charts/QVGraphViewController.h"
 #include "history/store/QVSnapshot.h"
 
+#include <QLabel>
 #include <QPointer>
 
 #include <vector>
-
 
 // Health history: the battery's health (full-charge capacity as a share of the design capacity)
 // against its cycle count, as a smoothed line, with a popover for the point under the mouse. Reads
@@ -24,7 +23,6 @@ public:
     ~QVCycleGraphViewController() override;
 
     QString windowTitle() const override { return QStringLiteral("Health History"); }
-    void refresh(QObject* sender = nullptr) override;
     void setAnimationsEnabled(bool enabled) override;
 
     const std::vector<QVCycleAverage>& results() const { return m_results; }
@@ -34,7 +32,6 @@ public:
     KZLineGraph* graph() const { return m_graph; }
     QLabel* noDataLabel() const { return m_noDataLabel; }
     QLabel* xLabel() const { return m_xLabel; }
-    KZPopover* chartPopover() const { return m_chartPopover; }
     QLabel* popoverTitleLabel() const { return m_popoverTitleLabel; }
     QLabel* popoverSubTitleLabel() const { return m_popoverSubTitleLabel; }
     QLabel* healthLabel() const { return m_healthLabel; }
@@ -48,6 +45,8 @@ public:
 protected:
     void loadView() override;
     void kz_viewDidLoad() override;
+    // Reads the store at once, on the main thread.
+    void reload() override;
 
 private:
     void showHover(qint64 index);
@@ -57,7 +56,6 @@ private:
     QPointer<KZLineGraph> m_graph;
     QPointer<QLabel> m_noDataLabel;
     QPointer<QLabel> m_xLabel;
-    QPointer<KZPopover> m_chartPopover;
     QPointer<QLabel> m_popoverTitleLabel;
     QPointer<QLabel> m_popoverSubTitleLabel;
     QPointer<QLabel> m_healthLabel;

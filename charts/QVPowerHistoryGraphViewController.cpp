@@ -7,11 +7,8 @@
 #include "history/calculators/QVSnapshotCalculator.h"
 #include "platform/dispatch/MainThread.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -60,56 +57,22 @@ QLabel* legendSwatch(const QColor& color, QWidget* parent)
 } // namespace
 
 QVPowerHistoryGraphViewController::QVPowerHistoryGraphViewController(std::shared_ptr<QVHistoryStore> store, QObject* parent)
-    : QVGraphViewController(store, parent)
+    : QVBarGraphViewController(store, parent)
 {
 }
 
-QVPowerHistoryGraphViewController::~QVPowerHistoryGraphViewController()
-{
-    if (m_graphView) {
-        m_graphView->setDataSource(nullptr);
-        m_graphView->setDelegate(nullptr);
-    }
-    delete m_chartPopover.data();
-}
+QVPowerHistoryGraphViewController::~QVPowerHistoryGraphViewController() = default;
 
 void QVPowerHistoryGraphViewController::loadView()
 {
-    auto* view = new QWidget;
-    view->setObjectName(QStringLiteral("QVPowerHistoryGraphViewController"));
-    setView(view);
-
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(16, 8, 16, 10);
-    layout->setSpacing(8);
-
-    auto* header = new QHBoxLayout;
-    m_prevButton = QVMakeArrowButton(Qt::LeftArrow, QStringLiteral("Previous"), view);
-    m_nextButton = QVMakeArrowButton(Qt::RightArrow, QStringLiteral("Next"), view);
-    m_dateRangeLabel = QVMakeLabel(QStringLiteral("---"), 13, true, view);
-    m_dateRangeLabel->setAccessibleName(QStringLiteral("Range shown"));
+    QVBoxLayout* column = makeColumnView(QStringLiteral("QVPowerHistoryGraphViewController"), 8, 8);
+    QWidget* view = column->parentWidget();
+    QHBoxLayout* header =
+        addPagingHeader(column, QStringLiteral("Previous"), QStringLiteral("Next"), QStringLiteral("Range shown"), false);
     m_timeControl = new KZSegmentedControl({"Day", "Week", "Month", "Year"}, view);
     m_timeControl->setAccessibleName(QStringLiteral("Range"));
-    header->addWidget(m_prevButton);
-    header->addWidget(m_dateRangeLabel);
-    header->addWidget(m_nextButton);
-    header->addStretch(1);
     header->addWidget(m_timeControl);
-    layout->addLayout(header);
-
-    auto* plot = new QGridLayout;
-    m_graphView = new KZStackedBarGraph(view);
-    m_graphView->setAccessibleName(QStringLiteral("Power history"));
-    m_graphView->setMinimumHeight(120);
-    m_loadingIndicator = QVMakeLoadingIndicator(view);
-    m_errorLabel = QVMakeLabel(QString(), 12, false, view, QColor(0x80, 0x20, 0x20));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->hide();
-    plot->addWidget(m_graphView, 0, 0);
-    plot->addWidget(m_loadingIndicator, 0, 0, Qt::AlignCenter);
-    plot->addWidget(m_errorLabel, 0, 0, Qt::AlignCenter);
-    layout->addLayout(plot, 1);
+    addBarPlot(column, QStringLiteral("Power history"));
 
     auto* totals = new QHBoxLayout;
     totals->setSpacing(6);
@@ -127,10 +90,9 @@ void QVPowerHistoryGraphViewController::loadView()
         totals->addSpacing(14);
     }
     totals->addStretch(1);
-    layout->addLayout(totals);
+    column->addLayout(totals);
 
     // The popover and its two contents.
-    m_chartPopover = new KZPopover;
     m_popoverDetailView = new QWidget;
     auto* detail = new QVBoxLayout(m_popoverDetailView);
     detail->setContentsMargins(0, 0, 0, 0);
@@ -147,36 +109,21 @@ void QVPowerHistoryGraphViewController::loadView()
     noData->setContentsMargins(0, 0, 0, 0);
     m_nodataTitleLabel = QVMakeLabel(QString(), 13, true, m_popoverNoDataView);
     noData->addWidget(m_nodataTitleLabel);
-    m_chartPopover->setContentView(m_popoverDetailView);
-    m_popoverNoDataView->setParent(m_chartPopover);
+    m_popoverNoDataView->setParent(makePopover(m_popoverDetailView));
     m_popoverNoDataView->hide();
 
-    QObject::connect(m_prevButton, &QToolButton::clicked, this, [this] { goBack(); });
-    QObject::connect(m_nextButton, &QToolButton::clicked, this, [this] { goNext(); });
     QObject::connect(m_timeControl, &KZSegmentedControl::activated, this, [this] { didChangeTimeControl(); });
 }
 
 void QVPowerHistoryGraphViewController::kz_viewDidLoad()
 {
-    QVGraphViewController::kz_viewDidLoad();
+    QVBarGraphViewController::kz_viewDidLoad();
     m_timeControl->setSelectedSegment(m_initialSegment);
-    m_graphView->setShowsLabels(true);
-    m_graphView->setBarMargin(5);
-    m_graphView->setMaxValuePadding(0);
-    m_graphView->setAnimated(m_animationsEnabled);
-    m_graphView->setDataSource(this);
-    m_graphView->setDelegate(this);
+    graphView()->setBarMargin(5);
     m_snapshotCalculator = std::make_unique<QVSnapshotCalculator>(store());
     m_colorsArray = {QColor::fromRgbF(0.9059f, 0.298f, 0.2353f), QColor::fromRgbF(1.0f, 0.8f, 0.0f),
                      QColor::fromRgbF(0.298f, 0.851f, 0.3922f)};
     fullReload();
-}
-
-void QVPowerHistoryGraphViewController::setAnimationsEnabled(bool enabled)
-{
-    m_animationsEnabled = enabled;
-    if (m_graphView)
-        m_graphView->setAnimated(enabled);
 }
 
 int QVPowerHistoryGraphViewController::selectedSegment() const
@@ -191,32 +138,17 @@ void QVPowerHistoryGraphViewController::setSelectedSegment(int segment)
         m_timeControl->setSelectedSegment(segment);
 }
 
-void QVPowerHistoryGraphViewController::fullReload()
-{
-    m_dateFormatter = std::make_unique<KZDateFormatter>();
-    m_popoverLabelDateFormatter = std::make_unique<KZDateFormatter>(*m_dateFormatter);
-    reload();
-}
-
-void QVPowerHistoryGraphViewController::refresh(QObject* sender)
-{
-    Q_UNUSED(sender);
-    if (!isViewLoaded())
-        return;
-    reload();
-}
-
 QString QVPowerHistoryGraphViewController::rangeText() const
 {
     switch (selectedSegment()) {
     case Day:
-        return m_currentDateRange.startDateStringWithFormat(QStringLiteral("EEE, MMM d, ''yy"));
+        return currentDateRange().startDateStringWithFormat(QStringLiteral("EEE, MMM d, ''yy"));
     case Week:
-        return m_currentDateRange.rangeStringWithFormat(QStringLiteral("MM/dd/yy"));
+        return currentDateRange().rangeStringWithFormat(QStringLiteral("MM/dd/yy"));
     case Month:
-        return m_currentDateRange.startDateStringWithFormat(QStringLiteral("MMM yyyy"));
+        return currentDateRange().startDateStringWithFormat(QStringLiteral("MMM yyyy"));
     case Year:
-        return m_currentDateRange.startDateStringWithFormat(QStringLiteral("yyyy"));
+        return currentDateRange().startDateStringWithFormat(QStringLiteral("yyyy"));
     default:
         return QStringLiteral("---");
     }
@@ -225,52 +157,27 @@ QString QVPowerHistoryGraphViewController::rangeText() const
 void QVPowerHistoryGraphViewController::reload()
 {
     const int segment = selectedSegment();
-    m_resultsArrived = false;
-    const quint64 reloadNumber = ++m_reloadCount;
     if (segment < Day || segment > Year) {
-        m_currentDateRange = QVDateRange();
-        m_dateRangeLabel->setText(QStringLiteral("---"));
-        applyResults({});
+        setCurrentDateRange(QVDateRange());
+        beginLoading();
+        showResults({}, {});
         return;
     }
-    m_dateFormatter->setDateFormat(QString::fromLatin1(kSegments[segment].barFormat));
-    m_currentDateRange = rangeForSegment(segment, m_page);
-    QPointer<QVPowerHistoryGraphViewController> self(this);
-    m_snapshotCalculator->calculateWithDateRange(m_currentDateRange, kSegments[segment].interval,
-                                                 [self](const QList<QVChartItem>& items) {
-                                                     if (self)
-                                                         self->applyResults(items);
-                                                 },
-                                                 [self](const QString& error) {
-                                                     if (self)
-                                                         self->showError(error);
-                                                 });
-    dispatchAfter(0.2, [self, reloadNumber] {
-        if (!self || self->m_resultsArrived || self->m_reloadCount != reloadNumber)
-            return;
-        self->m_graphView->hide();
-        self->m_loadingIndicator->show();
-    });
+    barTitleFormatter()->setDateFormat(QString::fromLatin1(kSegments[segment].barFormat));
+    calculate(*m_snapshotCalculator, rangeForSegment(segment, page()), kSegments[segment].interval);
 }
 
-void QVPowerHistoryGraphViewController::applyResults(const QList<QVChartItem>& items)
+void QVPowerHistoryGraphViewController::resultsWillShow(bool failed)
 {
-    m_resultsArrived = true;
-    m_errorText.clear();
-    m_results = items;
-    m_errorLabel->hide();
-    m_graphView->reload();
-    m_graphView->show();
-    m_loadingIndicator->hide();
-    m_dateRangeLabel->setText(rangeText());
-    updateTotals();
-    emit resultsDidLoad();
+    if (!failed)
+        updateTotals();
 }
 
 void QVPowerHistoryGraphViewController::updateTotals()
 {
     float sums[3] = {0, 0, 0};
-    for (const QVChartItem& item : m_results) {
+    const QList<QVChartItem> items = results();
+    for (const QVChartItem& item : items) {
         const QList<double> values = item.values();
         for (int j = 0; j < 3 && j < values.size(); ++j)
             sums[j] += static_cast<float>(values.at(j));
@@ -280,59 +187,10 @@ void QVPowerHistoryGraphViewController::updateTotals()
     m_totalChargedLabel->setText(m_timeFormatter.stringFromTimeInterval(sums[2]));
 }
 
-// The history could not be read: the reason instead of an empty chart.
-void QVPowerHistoryGraphViewController::showError(const QString& error)
-{
-    m_resultsArrived = true;
-    m_errorText = error;
-    m_results.clear();
-    m_graphView->reload();
-    m_graphView->hide();
-    m_loadingIndicator->hide();
-    m_errorLabel->setText(error);
-    m_errorLabel->show();
-    m_dateRangeLabel->setText(rangeText());
-    emit resultsDidLoad();
-}
-
-void QVPowerHistoryGraphViewController::goBack()
-{
-    m_page += 1;
-    reload();
-}
-
-void QVPowerHistoryGraphViewController::goNext()
-{
-    const qint64 previous = m_page;
-    m_page = qMax<qint64>(0, m_page - 1);
-    if (m_page != previous)
-        reload();
-}
-
 void QVPowerHistoryGraphViewController::didChangeTimeControl()
 {
-    m_page = 0;
+    setPage(0);
     reload();
-}
-
-qint64 QVPowerHistoryGraphViewController::numberOfBarsInBarGraph(KZStackedBarGraph*)
-{
-    return m_results.size();
-}
-
-QList<double> QVPowerHistoryGraphViewController::valuesForBarAtIndex(KZStackedBarGraph*, qint64 index)
-{
-    return m_results.value(index).values();
-}
-
-std::optional<QString> QVPowerHistoryGraphViewController::titleForBarAtIndex(KZStackedBarGraph*, qint64 index)
-{
-    return m_dateFormatter->stringFromDate(m_results.value(index).date());
-}
-
-std::optional<QColor> QVPowerHistoryGraphViewController::backgroundColorForBarAtIndex(KZStackedBarGraph*, qint64)
-{
-    return QVBarBackgroundColor();
 }
 
 std::optional<QColor> QVPowerHistoryGraphViewController::foregroundColorForBarAtIndex(KZStackedBarGraph*, qint64,
@@ -341,23 +199,17 @@ std::optional<QColor> QVPowerHistoryGraphViewController::foregroundColorForBarAt
     return m_colorsArray.value(withItem, QColor(Qt::black));
 }
 
-std::optional<double> QVPowerHistoryGraphViewController::animationDurationForBarAtIndex(KZStackedBarGraph* graph,
-                                                                                       qint64 index)
-{
-    return graph->animationDuration() * index * 0.15;
-}
-
 QString QVPowerHistoryGraphViewController::popoverDateText(const QVChartItem& item)
 {
     const int segment = qBound(0, selectedSegment(), 3);
-    m_popoverLabelDateFormatter->setDateFormat(QString::fromLatin1(kSegments[segment].popoverFormat));
-    return m_popoverLabelDateFormatter->stringFromDate(item.date());
+    popoverFormatter()->setDateFormat(QString::fromLatin1(kSegments[segment].popoverFormat));
+    return popoverFormatter()->stringFromDate(item.date());
 }
 
 std::optional<QString> QVPowerHistoryGraphViewController::accessibleDescriptionForBarAtIndex(KZStackedBarGraph*,
                                                                                             qint64 index)
 {
-    const QVChartItem item = m_results.value(index);
+    const QVChartItem item = results().value(index);
     const QString date = popoverDateText(item);
     QStringList lines;
     lines << (item.total() != 0 ? QStringLiteral("%1 - %2 recorded").arg(date, m_timeFormatter.stringFromTimeInterval(item.total()))
@@ -371,17 +223,14 @@ std::optional<QString> QVPowerHistoryGraphViewController::accessibleDescriptionF
 
 void QVPowerHistoryGraphViewController::didHoverOverBarAtIndex(KZStackedBarGraph*, qint64 index, qint64 valueIndex)
 {
-    QPointer<QVPowerHistoryGraphViewController> self(this);
-    dispatchToMainThread([self, index, valueIndex] {
-        if (self)
-            self->showHover(index, valueIndex);
-    });
+    dispatchToMainThread(this, [this, index, valueIndex] { showHover(index, valueIndex); });
 }
 
 void QVPowerHistoryGraphViewController::showHover(qint64 index, qint64 valueIndex)
 {
-    if (index == KZNotFound || index < 0 || index >= m_results.size()) {
-        m_chartPopover->close();
+    const QList<QVChartItem> items = results();
+    if (index == KZNotFound || index < 0 || index >= items.size()) {
+        chartPopover()->close();
         return;
     }
     QLabel* details[] = {m_batteryDetailLabel, m_chargingDetailLabel, m_fullychargedDetailLabel};
@@ -390,7 +239,7 @@ void QVPowerHistoryGraphViewController::showHover(qint64 index, qint64 valueInde
     if (valueIndex != KZNotFound && valueIndex >= 0 && valueIndex < 3)
         details[valueIndex]->setFont(KZBoldSystemFont(12));
 
-    const QVChartItem& item = m_results.at(index);
+    const QVChartItem& item = items.at(index);
     const QList<double> values = item.values();
     for (int j = 0; j < 3; ++j)
         details[j]->setText(QStringLiteral("%1: %2").arg(QString::fromLatin1(kStateNames[j]),
@@ -403,7 +252,7 @@ void QVPowerHistoryGraphViewController::showHover(qint64 index, qint64 valueInde
         m_nodataTitleLabel->setText(date);
 
     QWidget* content = item.total() <= 0 ? m_popoverNoDataView.data() : m_popoverDetailView.data();
-    if (m_chartPopover->contentView() != content)
-        m_chartPopover->setContentView(content);
-    m_chartPopover->showRelativeToRect(m_graphView->rectForBarAtIndex(index), m_graphView);
+    if (chartPopover()->contentView() != content)
+        chartPopover()->setContentView(content);
+    chartPopover()->showRelativeToRect(graphView()->rectForBarAtIndex(index), graphView());
 }

@@ -1,17 +1,9 @@
 #pragma once
 
-#include "charts/KZPopover.h"
 #include "charts/KZSegmentedControl.h"
-#include <QLabel>
-#include <QProgressBar>
-#include <QToolButton>
 
 #include "battery/KZTimeFormatter.h"
-#include "charts/KZStackedBarGraph.h"
-#include "charts/QVGraphViewController.h"
-#include "history/calculators/QVChartItem.h"
-#include "history/calendar/KZDateFormatter.h"
-#include "history/calendar/QVDateRange.h"
+#include "charts/QVBarGraphViewController.h"
 
 #include <QColor>
 #include <QList>
@@ -25,9 +17,7 @@ class QVSnapshotCalculator;
 // Power history: for a day, week, month or year, one stacked bar per hour, day or month with the
 // time on battery (red), charging (yellow) and fully charged (green), the range's totals, paging
 // back and forth, and a popover with the details of the bar under the mouse.
-class QVPowerHistoryGraphViewController : public QVGraphViewController,
-                                          public KZStackedBarGraphDataSource,
-                                          public KZStackedBarGraphDelegate {
+class QVPowerHistoryGraphViewController : public QVBarGraphViewController {
     Q_OBJECT
 public:
     enum Segment { Day = 0, Week = 1, Month = 2, Year = 3 };
@@ -36,40 +26,20 @@ public:
     ~QVPowerHistoryGraphViewController() override;
 
     QString windowTitle() const override { return QStringLiteral("Power History"); }
-    void refresh(QObject* sender = nullptr) override;
-    void setAnimationsEnabled(bool enabled) override;
-    bool hasResults() const override { return m_resultsArrived; }
-    QString errorText() const override { return m_errorText; }
 
-    void goBack();
-    void goNext();
     void didChangeTimeControl();
-    // Rebuilds the date formatters (after a change of the time zone) and reloads.
-    void fullReload();
 
-    qint64 page() const { return m_page; }
-    // Sets the page without reloading (for a view that has not loaded yet).
-    void setPage(qint64 page) { m_page = qMax<qint64>(0, page); }
     // The selected segment, -1 for none.
     int selectedSegment() const;
     // Selects a segment without reloading.
     void setSelectedSegment(int segment);
-    QVDateRange currentDateRange() const { return m_currentDateRange; }
-    QList<QVChartItem> results() const { return m_results; }
     QList<QColor> colorsArray() const { return m_colorsArray; }
-    // The range shown, as the range label reads it.
-    QString rangeText() const;
+    QString rangeText() const override;
 
-    KZStackedBarGraph* graphView() const { return m_graphView; }
-    QProgressBar* loadingIndicator() const { return m_loadingIndicator; }
-    QLabel* dateRangeLabel() const { return m_dateRangeLabel; }
-    QToolButton* prevButton() const { return m_prevButton; }
-    QToolButton* nextButton() const { return m_nextButton; }
     KZSegmentedControl* timeControl() const { return m_timeControl; }
     QLabel* totalBatteryLabel() const { return m_totalBatteryLabel; }
     QLabel* totalChargingLabel() const { return m_totalChargingLabel; }
     QLabel* totalChargedLabel() const { return m_totalChargedLabel; }
-    KZPopover* chartPopover() const { return m_chartPopover; }
     QWidget* popoverDetailView() const { return m_popoverDetailView; }
     QWidget* popoverNoDataView() const { return m_popoverNoDataView; }
     QLabel* detailTitleLabel() const { return m_detailTitleLabel; }
@@ -77,56 +47,34 @@ public:
     QLabel* chargingDetailLabel() const { return m_chargingDetailLabel; }
     QLabel* fullychargedDetailLabel() const { return m_fullychargedDetailLabel; }
     QLabel* nodataTitleLabel() const { return m_nodataTitleLabel; }
-    // The text shown while a calculation could not be read, empty otherwise.
-    QLabel* errorLabel() const { return m_errorLabel; }
 
-    // Stacked bar graph data source and delegate.
-    qint64 numberOfBarsInBarGraph(KZStackedBarGraph* graph) override;
-    QList<double> valuesForBarAtIndex(KZStackedBarGraph* graph, qint64 index) override;
-    std::optional<QString> titleForBarAtIndex(KZStackedBarGraph* graph, qint64 index) override;
-    std::optional<QColor> backgroundColorForBarAtIndex(KZStackedBarGraph* graph, qint64 index) override;
+    // Stacked bar graph data source and delegate, where the power history differs.
     std::optional<QColor> foregroundColorForBarAtIndex(KZStackedBarGraph* graph, qint64 index, qint64 withItem) override;
-    std::optional<double> animationDurationForBarAtIndex(KZStackedBarGraph* graph, qint64 index) override;
     std::optional<QString> accessibleDescriptionForBarAtIndex(KZStackedBarGraph* graph, qint64 index) override;
     void didHoverOverBarAtIndex(KZStackedBarGraph* graph, qint64 index, qint64 valueIndex) override;
 
 protected:
     void loadView() override;
     void kz_viewDidLoad() override;
+    void reload() override;
+
+    // On a failure the totals keep the last figures they showed.
+    void resultsWillShow(bool failed) override;
 
 private:
-    void reload();
-    void applyResults(const QList<QVChartItem>& items);
-    void showError(const QString& error);
     void updateTotals();
     void showHover(qint64 index, qint64 valueIndex);
     QString popoverDateText(const QVChartItem& item);
 
     std::unique_ptr<QVSnapshotCalculator> m_snapshotCalculator;
     KZTimeFormatter m_timeFormatter;
-    std::unique_ptr<KZDateFormatter> m_dateFormatter;
-    std::unique_ptr<KZDateFormatter> m_popoverLabelDateFormatter;
     QList<QColor> m_colorsArray;
-    qint64 m_page = 0;
     int m_initialSegment = Day;
-    QVDateRange m_currentDateRange;
-    QList<QVChartItem> m_results;
-    bool m_resultsArrived = false;
-    QString m_errorText;
-    quint64 m_reloadCount = 0;
-    bool m_animationsEnabled = true;
 
-    QPointer<KZStackedBarGraph> m_graphView;
-    QPointer<QProgressBar> m_loadingIndicator;
-    QPointer<QLabel> m_dateRangeLabel;
-    QPointer<QToolButton> m_prevButton;
-    QPointer<QToolButton> m_nextButton;
     QPointer<KZSegmentedControl> m_timeControl;
     QPointer<QLabel> m_totalBatteryLabel;
     QPointer<QLabel> m_totalChargingLabel;
     QPointer<QLabel> m_totalChargedLabel;
-    QPointer<QLabel> m_errorLabel;
-    QPointer<KZPopover> m_chartPopover;
     QPointer<QWidget> m_popoverDetailView;
     QPointer<QWidget> m_popoverNoDataView;
     QPointer<QLabel> m_detailTitleLabel;

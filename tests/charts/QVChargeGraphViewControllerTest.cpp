@@ -7,6 +7,7 @@
 #include "menubar/ThemeColors.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -58,6 +60,31 @@ protected:
     std::shared_ptr<QVHistoryStore> sharedStore = std::make_shared<QVHistoryStore>();
     QVHistoryStore& store = *sharedStore;
     std::shared_ptr<QVChargeGraphViewController> view;
+};
+
+// Holds back every answer of a store while it lives: another connection holds the file's write lock
+// and a row is handed over behind it; the store's reads wait for that row to be written.
+class HeldBackAnswers {
+public:
+    explicit HeldBackAnswers(QVHistoryStore& store)
+    {
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(store.path()).constData(), &m_other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(m_other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QVSnapshot row;
+        row.setDateTime(QDateTime::currentDateTimeUtc().addDays(-40));
+        row.chargeLevel = 50;
+        store.saveSnapshot(row);
+    }
+    ~HeldBackAnswers()
+    {
+        sqlite3_exec(m_other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_other);
+    }
+    HeldBackAnswers(const HeldBackAnswers&) = delete;
+    HeldBackAnswers& operator=(const HeldBackAnswers&) = delete;
+
+private:
+    sqlite3* m_other = nullptr;
 };
 
 } // namespace
@@ -105,30 +132,54 @@ TEST_F(ChargeViewTest, PopoverNamesTheHourAndItsLevel)
 TEST_F(ChargeViewTest, PagingAndTheLoadingIndicator)
 {
     load();
+    EXPECT_EQ(view->loadingIndicatorDelay(), 200);
     QSignalSpy loads(view.get(), &QVGraphViewController::resultsDidLoad);
     view->goNext();   // today: nothing to do
     EXPECT_EQ(view->page(), 0);
     EXPECT_EQ(QVChargeDataCalculator::requestsInFlight(), 0);
 
-    // The indicator shows only for results that take longer than 0.2 s.
-    bool indicatorShown = false;
-    QElapsedTimer clock;
-    clock.start();
-    view->goBack();
-    EXPECT_EQ(view->page(), 1);
-    qint64 arrivedAfter = -1;
-    while (clock.elapsed() < 10000) {
-        indicatorShown = indicatorShown || view->loadingIndicator()->isVisible();
-        if (arrivedAfter < 0 && view->hasResults())
-            arrivedAfter = clock.elapsed();
-        if (arrivedAfter >= 0 && clock.elapsed() > 400)
-            break;
-        QTest::qWait(5);
+    // An answer later than the delay: nothing before the delay, the indicator in the graph's place
+    // after it, the graph again once the answer is in.
+    {
+        HeldBackAnswers held(store);
+        QElapsedTimer clock;
+        clock.start();
+        view->prevButton()->click();
+        EXPECT_EQ(view->page(), 1);
+        qint64 shownAfter = -1;
+        while (shownAfter < 0 && clock.elapsed() < 5000) {
+            QTest::qWait(5);
+            if (view->loadingIndicator()->isVisible())
+                shownAfter = clock.elapsed();
+        }
+        EXPECT_GE(shownAfter, 199) << "not before the delay";
+        EXPECT_FALSE(view->graphView()->isVisible());
+        EXPECT_FALSE(view->hasResults());
+        EXPECT_EQ(loads.count(), 0);
     }
-    ASSERT_GE(arrivedAfter, 0);
-    if (arrivedAfter < 190)
-        EXPECT_FALSE(indicatorShown) << "results within 0.2 s never show it";
+    QTRY_VERIFY_WITH_TIMEOUT(view->hasResults(), 10000);
     EXPECT_FALSE(view->loadingIndicator()->isVisible());
     EXPECT_TRUE(view->graphView()->isVisible());
     EXPECT_EQ(loads.count(), 1);
+    EXPECT_EQ(view->dateRangeLabel()->text(), QVDateRange::dateRangeForDayWithOffset(1).startDateStringWithFormat("EEE, MMM d, ''yy"));
+
+    // An answer within the delay never shows the indicator: not while it is awaited...
+    view->setLoadingIndicatorDelay(60'000);
+    {
+        HeldBackAnswers held(store);
+        view->goBack();
+        QTest::qWait(300);
+        EXPECT_FALSE(view->loadingIndicator()->isVisible());
+        EXPECT_TRUE(view->graphView()->isVisible());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(view->hasResults(), 10000);
+    // ... nor once the delay has passed after it arrived.
+    view->setLoadingIndicatorDelay(300);
+    view->goBack();
+    QTRY_VERIFY_WITH_TIMEOUT(view->hasResults(), 10000);
+    QTest::qWait(400);
+    EXPECT_FALSE(view->loadingIndicator()->isVisible());
+    EXPECT_TRUE(view->graphView()->isVisible());
+    EXPECT_EQ(view->page(), 3);
+    EXPECT_EQ(loads.count(), 3);
 }
