@@ -78,7 +78,8 @@ bool QVHistoryStore::open()
 
 bool QVHistoryStore::openAtPath(const QString& path)
 {
-    if (m_openAttempted)
+    // A closed store stays closed: a writer started now would never be stopped.
+    if (m_openAttempted || m_readers.isClosed())
         return m_open;
     m_openAttempted = true;
     m_path = path;
@@ -99,6 +100,11 @@ bool QVHistoryStore::openReadOnlyAtPath(const QString& path, QString* error)
         if (!m_open && error)
             *error = QStringLiteral("the store could not be opened before");
         return m_open;
+    }
+    if (m_readers.isClosed()) {
+        if (error)
+            *error = QStringLiteral("the store is closed");
+        return false;
     }
     m_openAttempted = true;
     m_path = path;

@@ -13,13 +13,10 @@
 #include <QStringList>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -82,7 +79,8 @@ public:
     // Writes everything handed over (background saves included) and closes every connection. Waits
     // at most `timeoutMs` (-1: as long as it takes); returns false when the writes did not finish in
     // time (the store then stays open and the unfinished transaction never reaches the file).
-    // Afterwards the store is closed for good: saves keep nothing and reads fail.
+    // Afterwards the store is closed for good: saves keep nothing, reads fail, and it cannot be opened
+    // (also when it was closed before it was ever opened).
     bool close(int timeoutMs = -1);
 
     // How long a write waits for another connection's lock before it is tried again (default 10 s).
