@@ -10,7 +10,7 @@ class QVStoreCopy {
 public:
     enum class Result { Copied, NoFolder, StoreNotCopied, LogNotCopied };
 
-    // Copies `path`, and `path`-wal when there is one, as `fileName` (and its -wal) into the folder.
+    // Copies `path`, and `path`-wal when that is a file, as `fileName` (and its -wal) into the folder.
     // The copy belongs to its owner alone, who may write it.
     Result make(const QString& path, const QString& fileName);
     // The copied store file (empty before make()).
