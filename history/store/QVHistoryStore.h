@@ -1,38 +1,30 @@
 #pragma once
 
 #include "history/store/QVPrivateContext.h"
+#include "history/store/QVSaveResult.h"
 #include "history/store/QVSnapshot.h"
 #include "history/store/QVSnapshotFilter.h"
+#include "history/store/QVStoreReaders.h"
 #include "history/store/QVStoreSchema.h"
+#include "history/store/QVStoreWriter.h"
 #include "platform/dispatch/Background.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
-class QTemporaryDir;
-struct sqlite3;
-struct sqlite3_stmt;
-
-// What a background save did, handed to its completion.
-struct QVSaveResult {
-    bool ok = false;                 // the transaction reached the file
-    std::int64_t inserted = 0;       // rows written
-    std::int64_t skippedDuplicates = 0;   // rows left out because a stored row has the same date
-    QString error;
-};
-
 // The history store: one SQLite file ("Voltara.sqlite") with the QVSnapshot rows.
+//
+// The store's face: QVStoreOpener opens the file (for writing or for reading only), QVStoreWriter
+// runs the writes and QVStoreReaders the reads; this class holds them together and keeps the state
+// of the store (not yet opened, open, closed).
 //
 // Writes go to one writer thread with its own connection and are written in the order they were
 // handed over; the calling thread returns at once. A write that fails while the file is busy (another
@@ -53,8 +45,8 @@ struct QVSaveResult {
 // rows the result is empty and `error` stays empty.
 class QVHistoryStore {
 public:
-    static constexpr int schemaVersion = 4;          // PRAGMA user_version of the current layout
-    static constexpr int applicationID = 0x51564C54; // PRAGMA application_id of our stores
+    static constexpr int schemaVersion = QVStoreSchema::version;         // PRAGMA user_version of the current layout
+    static constexpr int applicationID = QVStoreSchema::applicationID;   // PRAGMA application_id of our stores
 
     // The process-wide store (opened by the application at launch), created on first use and
     // destroyed (drained and closed) when the process exits.
@@ -87,7 +79,8 @@ public:
     // Writes everything handed over (background saves included) and closes every connection. Waits
     // at most `timeoutMs` (-1: as long as it takes); returns false when the writes did not finish in
     // time (the store then stays open and the unfinished transaction never reaches the file).
-    // Afterwards the store is closed for good: saves keep nothing and reads fail.
+    // Afterwards the store is closed for good: saves keep nothing, reads fail, and it cannot be opened
+    // (also when it was closed before it was ever opened).
     bool close(int timeoutMs = -1);
 
     // How long a write waits for another connection's lock before it is tried again (default 10 s).
@@ -116,7 +109,7 @@ public:
                      QString* error = nullptr) const
     {
         using Visitor = std::remove_reference_t<RowVisitor>;
-        return visitRows(
+        return m_readers.visitRows(
             filter, attributes,
             [](void* visitor, const double* values) { (*static_cast<Visitor*>(visitor))(values); },
             const_cast<void*>(static_cast<const void*>(&row)), error);
@@ -134,70 +127,24 @@ public:
     // fresh private context, then writes the context's rows to the file in one transaction on the
     // writer, then calls `completion` on the main thread. A row whose date equals a stored row's
     // date (or an earlier row's of the same save) is skipped and counted.
-    using WorkBlock = std::function<void(QVPrivateContext&)>;
-    using SaveCompletion = std::function<void(const QVSaveResult&)>;
+    using WorkBlock = QVStoreWriter::WorkBlock;
+    using SaveCompletion = QVStoreWriter::SaveCompletion;
     void saveInBackground(WorkBlock work, SaveCompletion completion);
 
     // Blocks until every write handed over so far (including background saves) has finished.
     void waitUntilWritten() const;
 
 private:
-    struct Job {
-        std::vector<QVSnapshot> rows;
-        bool skipDuplicates = false;
-        SaveCompletion completion;   // called on the main thread when set
-        std::uint64_t sequence = 0;
-    };
-
-    enum class ReadMode { InPlace, SharedMemoryOnly, Copy };
-
-    bool openFile(const QString& path);
-    bool openForReading(const QString& path, ReadMode mode, QString* error);
-    sqlite3* openReader(QString* error) const;
-    bool prepareReader(sqlite3* db, QString* error) const;
-    bool visitRows(const QVSnapshotFilter& filter, const QStringList& attributes,
-                   void (*row)(void* visitor, const double* values), void* visitor, QString* error) const;
-    bool enqueue(Job job);
-    void writerLoop();
-    QVSaveResult write(Job& job, bool* worthRetrying);
-    void waitFor(std::uint64_t sequence) const;
-    sqlite3* takeReader(QString* error) const;
-    void returnReader(sqlite3* db) const;
-    void closeConnections();
+    // The readers' gate: why a read fails now, or empty once the writes handed over before it are written.
+    QString readRefusal() const;
 
     QString m_path;
     std::atomic<bool> m_open{false};
     bool m_openAttempted = false;
     bool m_readOnly = false;
-    std::atomic<bool> m_closed{false};
     int m_busyTimeoutMs = 10000;
-    int m_readingViewFrom = 0;   // a read-only store of a layout before 3: its version (read through a view)
-    QString m_source;            // what the reads select from (QVStoreSchema::snapshotSource)
-    bool m_stateTable = false;   // the layout keeps the battery states in a table of their own
-    // Read-only stores: how the read connections open the file (a URI and its flags, and a VFS name or null).
-    QByteArray m_readerUri;
-    int m_readerFlags = 0;
-    const char* m_readerVfs = nullptr;
-    std::unique_ptr<QTemporaryDir> m_copyFolder;   // the private copy, when the file could not be read in place
     std::deque<QVSnapshot> m_mainContext;
 
-    sqlite3* m_writer = nullptr;
-    BackgroundTask m_writerThread;
-    mutable std::mutex m_mutex;
-    // condition_variable_any takes our mutex back in our own (inlined) code after a wait, where a
-    // thread sanitizer sees it; std::condition_variable does it inside the C++ runtime.
-    mutable std::condition_variable_any m_queueChanged;
-    mutable std::condition_variable_any m_written;
-    std::deque<Job> m_queue;
-    std::uint64_t m_handedOver = 0;   // sequence of the last job handed over (includes pending S8)
-    std::uint64_t m_done = 0;         // jobs finished, in order
-    std::uint64_t m_backgroundSaves = 0;   // S8 work blocks still running
-    bool m_stopping = false;
-
-    QVStoreSchema::Writer m_statements;
-
-    mutable std::mutex m_readerMutex;
-    mutable std::condition_variable_any m_readersBack;
-    mutable std::vector<sqlite3*> m_readers;
-    mutable int m_readersOut = 0;   // connections lent to reads in progress
+    QVStoreWriter m_writer;
+    QVStoreReaders m_readers{[this] { return readRefusal(); }};   // after the writer: its gate waits for it
 };

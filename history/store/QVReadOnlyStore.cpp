@@ -1,5 +1,6 @@
 #include "history/store/QVReadOnlyStore.h"
 
+#include "history/store/QVStoreCopy.h"
 #include "history/store/QVStoreSchema.h"
 #include "platform/log/Log.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -76,7 +76,7 @@ QString ofItsKind(const QString& name, const QString& column, const QString& val
 } // namespace
 
 struct QVReadOnlyStore::Private {
-    QTemporaryDir folder;
+    QVStoreCopy copy;
     sqlite3* db = nullptr;
     QString select;   // the 13 attributes in QVSnapshot's order
     QString from;     // the snapshot table, or our snapshots joined with their battery states
@@ -110,18 +110,17 @@ std::unique_ptr<QVReadOnlyStore> QVReadOnlyStore::openStore(const QString& path,
     std::unique_ptr<QVReadOnlyStore> store(new QVReadOnlyStore);
     store->d = std::make_unique<Private>();
     Private& d = *store->d;
-    if (!d.folder.isValid())
-        return fail(QStringLiteral("no temporary folder"));
     // Work on a copy: even a read-only SQLite connection may create or recover the -shm and -wal
     // files beside a write-ahead-logged database. The copy includes the log, so rows that were
     // never checkpointed are read as well.
-    const QString copy = d.folder.filePath("store.sqlite");
-    if (!QFile::copy(path, copy))
-        return fail(QStringLiteral("%1 cannot be read").arg(path));
-    if (QFileInfo(path + "-wal").isFile() && !QFile::copy(path + "-wal", copy + "-wal"))
-        return fail(QStringLiteral("%1-wal cannot be read").arg(path));
+    switch (d.copy.make(path, QStringLiteral("store.sqlite"))) {
+    case QVStoreCopy::Result::Copied: break;
+    case QVStoreCopy::Result::NoFolder: return fail(QStringLiteral("no temporary folder"));
+    case QVStoreCopy::Result::StoreNotCopied: return fail(QStringLiteral("%1 cannot be read").arg(path));
+    case QVStoreCopy::Result::LogNotCopied: return fail(QStringLiteral("%1-wal cannot be read").arg(path));
+    }
 
-    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &d.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+    if (sqlite3_open_v2(QFile::encodeName(d.copy.path()).constData(), &d.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                         nullptr)
         != SQLITE_OK)
         return fail(lastError(d.db));

@@ -44,7 +44,8 @@ struct sqlite3_stmt;
 // Rows without a date get keys from firstUndatedKey on, below every dated key, in the order written.
 namespace QVStoreSchema {
 
-constexpr int version = 4;
+constexpr int version = 4;                   // PRAGMA user_version of the current layout
+constexpr int applicationID = 0x51564C54;    // PRAGMA application_id of our stores
 constexpr std::int64_t referenceMSecs = 978307200000;   // 2001-01-01 in milliseconds since 1970
 constexpr std::int64_t placesPerMillisecond = 4;
 constexpr std::int64_t firstUndatedKey = -(std::int64_t(1) << 62);

@@ -800,6 +800,32 @@ TEST_F(HistoryStoreTest, ClosingWritesWhatWasHandedOverAndLeavesOnlyTheStoreFile
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Voltara.sqlite"});
 }
 
+TEST_F(HistoryStoreTest, AStoreClosedBeforeItWasOpenedCannotBeOpened)
+{
+    // Opened after its close, a store would start a writer and a connection that nothing stops or
+    // closes any more: the file would keep its log and shared memory beside it.
+    {
+        QVHistoryStore writer;
+        ASSERT_TRUE(writer.openAtPath(path()));
+        writer.saveSnapshot(fullSnapshot(1));
+    }
+    {
+        QVHistoryStore store;
+        ASSERT_TRUE(store.close());
+        EXPECT_FALSE(store.openAtPath(path()));
+        QString error;
+        EXPECT_FALSE(store.openReadOnlyAtPath(path(), &error));
+        EXPECT_EQ(error, "the store is closed");
+        EXPECT_FALSE(store.isOpen());
+        store.saveSnapshot(fullSnapshot(2));
+        EXPECT_EQ(store.count(), -1);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Voltara.sqlite"});
+    QVHistoryStore reader;
+    ASSERT_TRUE(reader.openReadOnlyAtPath(path()));
+    EXPECT_EQ(reader.count(), 1);
+}
+
 TEST_F(HistoryStoreTest, WritesThatFindTheFileBusyAreTriedAgainInOrder)
 {
     // Another process (an import on the command line) holds the file longer than the busy timeout.
