@@ -1,5 +1,7 @@
 #include "alerts/KZUserNotification.h"
 
+#include "alerts/KZNotificationIcon.h"
+
 std::shared_ptr<DesktopNotification> KZUserNotification::nsUserNotification() const
 {
     auto notification = std::make_shared<DesktopNotification>();
@@ -9,6 +11,9 @@ std::shared_ptr<DesktopNotification> KZUserNotification::nsUserNotification() co
     notification->soundName = m_soundName;
     notification->hasActionButton = m_hasActionButton;
     notification->userInfo = m_userInfo;
+    notification->urgency = m_urgency;
+    notification->iconName = KZNotificationIcon::themeName();
+    notification->desktopEntry = QString::fromLatin1(KZNotificationIcon::kDesktopEntry);
     if (!m_actionButtonTitle.isEmpty())
         notification->actionButtonTitle = m_actionButtonTitle;
     if (!m_otherButtonTitle.isEmpty())

@@ -32,6 +32,9 @@ public:
     void setSoundName(const QString& soundName) { m_soundName = soundName; }
     QImage contentImage() const { return m_contentImage; }
     void setContentImage(const QImage& image) { m_contentImage = image; }
+    // Critical: the notification stays until the user dismisses it.
+    DesktopNotification::Urgency urgency() const { return m_urgency; }
+    void setUrgency(DesktopNotification::Urgency urgency) { m_urgency = urgency; }
     QVariantMap userInfo() const { return m_userInfo; }
     void setUserInfo(const QVariantMap& userInfo) { m_userInfo = userInfo; }
     // None: show at once.
@@ -39,8 +42,8 @@ public:
     void setDeliveryDate(const std::optional<QDateTime>& date) { m_deliveryDate = date; }
 
     // A new notification for the desktop's notification service with the texts, sound, action
-    // flag and caller data copied, and the button titles copied only when set. The picture and
-    // the delivery date are not carried over.
+    // flag, urgency and caller data copied, and the button titles copied only when set; it carries
+    // the application's icon and desktop entry. The picture and the delivery date are not carried over.
     std::shared_ptr<DesktopNotification> nsUserNotification() const;
 
 private:
@@ -52,6 +55,7 @@ private:
     QString m_otherButtonTitle;
     QString m_soundName;
     QImage m_contentImage;
+    DesktopNotification::Urgency m_urgency = DesktopNotification::Urgency::Normal;
     QVariantMap m_userInfo;
     std::optional<QDateTime> m_deliveryDate;
 };

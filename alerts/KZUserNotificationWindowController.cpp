@@ -1,6 +1,7 @@
 #include "alerts/KZUserNotificationWindowController.h"
 
 #include "alerts/KZNBackgroundView.h"
+#include "alerts/KZNotificationIcon.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/notify/SystemSound.h"
@@ -103,10 +104,8 @@ void KZUserNotificationWindowController::configureWindow()
         palette.setColor(role, QColor(0x22, 0x22, 0x22));
     }
     m_containerView->setPalette(palette);
-    // The picture defaults to the application's icon, else the desktop theme's battery icon.
-    QIcon icon = QApplication::windowIcon();
-    if (icon.isNull())
-        icon = QIcon::fromTheme(QStringLiteral("battery"));
+    // The picture defaults to the one every notification carries.
+    const QIcon icon = KZNotificationIcon::icon();
     if (!icon.isNull())
         m_imageView->setPixmap(icon.pixmap(m_imageView->size()));
 }

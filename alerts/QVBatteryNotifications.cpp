@@ -147,7 +147,8 @@ bool QVBatteryNotifications::checkLowBattery()
     checkNotificationNeededForNotification(kLowBattery, [this] {
         QVLog(QStringLiteral("Showing low battery notification"));
         showNotificationWithTitle(QString(""),
-                                  QStringLiteral("Your computer will sleep soon unless plugged into a power outlet."));
+                                  QStringLiteral("Your computer will sleep soon unless plugged into a power outlet."),
+                                  DesktopNotification::Urgency::Critical);
     });
     return true;
 }
@@ -216,12 +217,14 @@ void QVBatteryNotifications::checkNotificationNeededForNotification(qint64 notif
         neededBlock();
 }
 
-void QVBatteryNotifications::showNotificationWithTitle(const QString& title, const std::optional<QString>& subtitle)
+void QVBatteryNotifications::showNotificationWithTitle(const QString& title, const std::optional<QString>& subtitle,
+                                                       DesktopNotification::Urgency urgency)
 {
     auto notification = std::make_shared<KZUserNotification>();
     notification->setTitle(QStringLiteral("Voltara"));
     notification->setSubtitle(title);
     notification->setHasActionButton(false);
+    notification->setUrgency(urgency);
     if (subtitle && !subtitle->isEmpty())
         notification->setInformativeText(*subtitle);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/notify/DesktopNotification.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -71,7 +73,8 @@ public:
     QVariantMap notificationPreferencesForType(const QString& type) const;
     void checkNotificationNeededForNotification(qint64 notification, const std::function<void()>& neededBlock);
     // The first text becomes the notification's subtitle, the second its informative text.
-    void showNotificationWithTitle(const QString& title, const std::optional<QString>& subtitle);
+    void showNotificationWithTitle(const QString& title, const std::optional<QString>& subtitle,
+                                   DesktopNotification::Urgency urgency = DesktopNotification::Urgency::Normal);
 
     void computerWillSleep();
     void computerDidWake();

@@ -65,13 +65,17 @@ bool DesktopNotificationService::isAvailable() const
 
 QString DesktopNotificationService::summaryForNotification(const DesktopNotification& notification)
 {
-    return notification.subtitle.isEmpty() ? notification.informativeText : notification.subtitle;
+    // The summary is the notification's heading: the subtitle, else the title (the application's
+    // name), else the text itself.
+    if (!notification.subtitle.isEmpty())
+        return notification.subtitle;
+    return notification.title.isEmpty() ? notification.informativeText : notification.title;
 }
 
 QString DesktopNotificationService::bodyForNotification(const DesktopNotification& notification, bool bodyMarkup)
 {
-    // Without a subtitle the text already is the summary; saying it twice helps nobody.
-    if (notification.subtitle.isEmpty())
+    // A text that already is the summary is not said twice.
+    if (notification.subtitle.isEmpty() && notification.title.isEmpty())
         return {};
     return bodyMarkup ? escapedMarkup(notification.informativeText) : notification.informativeText;
 }
@@ -84,6 +88,20 @@ QStringList DesktopNotificationService::actionsForNotification(const DesktopNoti
                 << (notification.actionButtonTitle.isEmpty() ? QStringLiteral("Show") : notification.actionButtonTitle);
     }
     return actions;
+}
+
+QVariantMap DesktopNotificationService::hintsForNotification(const DesktopNotification& notification)
+{
+    QVariantMap hints;
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(quint8(notification.urgency)));
+    if (!notification.desktopEntry.isEmpty())
+        hints.insert(QStringLiteral("desktop-entry"), notification.desktopEntry);
+    return hints;
+}
+
+qint32 DesktopNotificationService::expireTimeoutForNotification(const DesktopNotification& notification)
+{
+    return notification.urgency == DesktopNotification::Urgency::Critical ? 0 : -1;
 }
 
 QString DesktopNotificationService::escapedMarkup(const QString& text)
@@ -128,9 +146,9 @@ void DesktopNotificationService::notify(const std::shared_ptr<DesktopNotificatio
 {
     const bool bodyMarkup = capabilities.contains(QStringLiteral("body-markup"));
     QDBusMessage call = methodCall("Notify");
-    call << notification->title << quint32(0) << QString() << summaryForNotification(*notification)
+    call << notification->title << quint32(0) << notification->iconName << summaryForNotification(*notification)
          << bodyForNotification(*notification, bodyMarkup) << actionsForNotification(*notification)
-         << QVariantMap() << qint32(-1);
+         << hintsForNotification(*notification) << expireTimeoutForNotification(*notification);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, notification](QDBusPendingCallWatcher* w) {
         w->deleteLater();

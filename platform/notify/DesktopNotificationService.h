@@ -76,10 +76,13 @@ public:
         return m_delivered;
     }
 
-    // What the server is told for a notification: summary, body and actions.
+    // What the server is told for a notification: summary, body, actions, hints and expiry.
     static QString summaryForNotification(const DesktopNotification& notification);
     static QString bodyForNotification(const DesktopNotification& notification, bool bodyMarkup);
     static QStringList actionsForNotification(const DesktopNotification& notification);
+    static QVariantMap hintsForNotification(const DesktopNotification& notification);
+    // Milliseconds, or -1 for the server's default; a critical notification never expires (0).
+    static qint32 expireTimeoutForNotification(const DesktopNotification& notification);
     // Escapes the characters that body markup would interpret.
     static QString escapedMarkup(const QString& text);
 

@@ -1,3 +1,4 @@
+#include "alerts/KZNotificationIcon.h"
 #include "alerts/KZUserNotification.h"
 #include "alerts/KZUserNotificationCenter.h"
 #include "alerts/KZUserNotificationWindowController.h"
@@ -28,19 +29,22 @@ class TestNotificationServer : public QObject {
 public:
     struct Call {
         QString appName;
+        QString appIcon;
         QString summary;
         QString body;
         QStringList actions;
+        QVariantMap hints;
+        int expireTimeout;
     };
     QList<Call> calls;
     QStringList capabilities{"body", "actions"};
 
 public Q_SLOTS:
     QStringList GetCapabilities() { return capabilities; }
-    uint Notify(const QString& appName, uint, const QString&, const QString& summary, const QString& body,
-                const QStringList& actions, const QVariantMap&, int)
+    uint Notify(const QString& appName, uint, const QString& appIcon, const QString& summary, const QString& body,
+                const QStringList& actions, const QVariantMap& hints, int expireTimeout)
     {
-        calls.append({appName, summary, body, actions});
+        calls.append({appName, appIcon, summary, body, actions, hints, expireTimeout});
         return uint(calls.size() + 100);
     }
     void CloseNotification(uint id) { Q_EMIT NotificationClosed(id, 3); }
@@ -163,18 +167,31 @@ TEST_F(DesktopNotificationServiceTest, DeliversThroughTheServerWithoutOwnWindows
     EXPECT_EQ(call.summary, "Your battery has reached 20%");
     EXPECT_EQ(call.body, "Next reminder at 10%");
     EXPECT_EQ(call.actions, (QStringList{"default", ""}));
+    // The application's icon and entry; normal urgency, expiring when the server sees fit.
+    EXPECT_FALSE(call.appIcon.isEmpty());
+    EXPECT_EQ(call.appIcon, KZNotificationIcon::themeName());
+    EXPECT_EQ(call.hints.value("desktop-entry"), QVariant("com.orlent.voltara"));
+    EXPECT_EQ(call.hints.value("urgency").typeId(), QMetaType::UChar);
+    EXPECT_EQ(call.hints.value("urgency").toInt(), 1);
+    EXPECT_EQ(call.expireTimeout, -1);
     EXPECT_TRUE(center->windowControllers().empty());
     EXPECT_EQ(center->notificationDict().size(), 1u);
 
-    // With an action button the server offers it; without a subtitle the text is the summary.
+    // With an action button the server offers it; without a subtitle the title is the summary,
+    // and without a title either the text is.
     auto withAction = makeNotification("", "Only text");
     withAction->setHasActionButton(true);
     withAction->setActionButtonTitle("Open");
     center->deliverNotification(withAction);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 2; }, 5000));
-    EXPECT_EQ(server.calls[1].summary, "Only text");
-    EXPECT_EQ(server.calls[1].body, "");
+    auto untitled = makeNotification("", "Only text");
+    untitled->setTitle("");
+    center->deliverNotification(untitled);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 3; }, 5000));
+    EXPECT_EQ(server.calls[1].summary, "Voltara");
+    EXPECT_EQ(server.calls[1].body, "Only text");
     EXPECT_EQ(server.calls[1].actions, (QStringList{"default", "", "action", "Open"}));
+    EXPECT_EQ(server.calls[2].summary, "Only text");
+    EXPECT_EQ(server.calls[2].body, "");
 }
 
 TEST_F(DesktopNotificationServiceTest, BodyIsEscapedOnlyForMarkupServers)
@@ -248,7 +265,9 @@ TEST_F(DesktopNotificationServiceTest, NoServerMeansOwnWindows)
     EXPECT_EQ(center->windowControllers().size(), 1u);
 }
 
-TEST_F(DesktopNotificationServiceTest, LowBatteryReadingRaisesOneNotification)
+// The low-battery alert is the one that must not go unseen: critical, so the server keeps it until
+// dismissed, under the application's name and icon.
+TEST_F(DesktopNotificationServiceTest, LowBatteryReadingRaisesOneCriticalNotification)
 {
     startServer();
     makeCenter();
@@ -261,9 +280,14 @@ TEST_F(DesktopNotificationServiceTest, LowBatteryReadingRaisesOneNotification)
 
     engine.check();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 1; }, 5000));
-    EXPECT_EQ(server.calls[0].appName, "Voltara");
-    EXPECT_EQ(server.calls[0].summary, "Your computer will sleep soon unless plugged into a power outlet.");
-    EXPECT_EQ(server.calls[0].body, "");
+    const auto& call = server.calls[0];
+    EXPECT_EQ(call.appName, "Voltara");
+    EXPECT_EQ(call.summary, "Voltara");
+    EXPECT_EQ(call.body, "Your computer will sleep soon unless plugged into a power outlet.");
+    EXPECT_EQ(call.appIcon, KZNotificationIcon::themeName());
+    EXPECT_EQ(call.hints.value("urgency").typeId(), QMetaType::UChar);
+    EXPECT_EQ(call.hints.value("urgency").toInt(), 2);
+    EXPECT_EQ(call.expireTimeout, 0);
 
     engine.check();
     settle();

@@ -101,11 +101,13 @@ protected:
         return shown;
     }
 
+    // The texts of a notification, marked when it is critical.
     static QString texts(const KZUserNotification& n)
     {
         QStringList parts{n.subtitle(), n.informativeText()};
         parts.removeAll(QString());
-        return parts.join(" | ");
+        const QString critical = n.urgency() == DesktopNotification::Urgency::Critical ? "(critical) " : "";
+        return critical + parts.join(" | ");
     }
 
     QTemporaryDir dir;
@@ -190,10 +192,14 @@ TEST_F(QVBatteryNotificationsTest, LowBatteryAtFivePercentTakesPrecedence)
     setAlerts({{"low-battery-enabled", 1}, {"level-enabled", 1}, {"level-amount", 5}}, {});
     auto shown = run({onBattery(5.01), onBattery(5.0), onBattery(4), onBattery(5.0)});
     EXPECT_EQ(shown, (std::vector<QString>{"Your battery has reached 5%",
-                                           "Your computer will sleep soon unless plugged into a power outlet.", "", ""}));
+                                           "(critical) Your computer will sleep soon unless plugged into a power outlet.",
+                                           "", ""}));
     const auto& low = *center.delivered.back();
+    EXPECT_EQ(low.title(), "Voltara");
     EXPECT_EQ(low.subtitle(), "");
     EXPECT_EQ(low.informativeText(), "Your computer will sleep soon unless plugged into a power outlet.");
+    EXPECT_EQ(low.urgency(), DesktopNotification::Urgency::Critical);
+    EXPECT_EQ(center.delivered.front()->urgency(), DesktopNotification::Urgency::Normal);
     EXPECT_EQ(engine->lastNotification(), QVBatteryNotifications::kLowBattery);
 
     // With the low-battery alert off the level rule runs at 5.0.
