@@ -75,6 +75,7 @@ void QVBatteryNotifications::start()
 {
     SystemSound::loadLibraryInBackground();   // the sound list for the preferences, walked once
     cancel();
+    m_afterGap = true;
     m_updateTimer = KZTimer::timerWithInterval(kCheckInterval, true, [this](KZTimer&) { check(); });
     m_updateTimer->run();
     check();
@@ -82,8 +83,9 @@ void QVBatteryNotifications::start()
 
 void QVBatteryNotifications::cancel()
 {
+    // What the level alert told of in this discharge is kept: the battery may be below the set
+    // level when watching resumes, and the user has been told. The next start looks again.
     m_lastNotification = -1;
-    m_nextAlert = kNone;
     if (m_updateTimer) {
         m_updateTimer->invalidate();
         m_updateTimer.reset();
@@ -102,8 +104,8 @@ void QVBatteryNotifications::check(const std::optional<Reading>& reading)
     m_reading = *reading;
     const bool charging = m_reading.isCharging;
     const bool connected = m_reading.isConnectedToPowerSource;
-    if (charging || connected)
-        m_nextAlert = kNone;
+    rearmIfAboveAlertLevel(charging || connected);
+    m_afterGap = false;
     if (charging) {
         // Battery alerts may come again after this charge.
         if (m_lastNotification == kOnBatteryLevel || m_lastNotification == kLowBattery)
@@ -144,6 +146,8 @@ bool QVBatteryNotifications::checkLowBattery()
     const QVariantMap preferences = notificationPreferencesForType(kBattery);
     if (!preferences.value(QStringLiteral("low-battery-enabled")).toBool() || !(level() <= 5))
         return false;
+    // The low-battery alert says more than a level alert would; none comes after it in this discharge.
+    rememberToldLevel(std::min(m_toldLevel, roundedLevel(level())), preferences);
     checkNotificationNeededForNotification(kLowBattery, [this] {
         QVLog(QStringLiteral("Showing low battery notification"));
         showNotificationWithTitle(QString(""),
@@ -160,25 +164,50 @@ qint64 QVBatteryNotifications::roundedLevel(double percent)
     return std::strtoll(text, nullptr, 10);
 }
 
+qint64 QVBatteryNotifications::reminderLevelBelow(qint64 percent)
+{
+    const auto above = std::lower_bound(kReminderLevels.begin(), kReminderLevels.end(), percent);
+    return above == kReminderLevels.begin() ? kNone : *(above - 1);
+}
+
+qint64 QVBatteryNotifications::batteryAlertLevel(const QVariantMap& preferences)
+{
+    return qint64(kz_nearestBatteryValue(preferences.value(QStringLiteral("level-amount")).toDouble()));
+}
+
+void QVBatteryNotifications::rearmIfAboveAlertLevel(bool connected)
+{
+    if (m_toldLevel == kNone || !(connected || m_afterGap))
+        return;
+    if (roundedLevel(level()) <= batteryAlertLevel(notificationPreferencesForType(kBattery)))
+        return;
+    m_toldLevel = kNone;
+    m_nextAlert = kNone;
+    // The guard must not take the next discharge's first alert for a repeat.
+    if (m_lastNotification == kOnBatteryLevel)
+        m_lastNotification = -1;
+}
+
+void QVBatteryNotifications::rememberToldLevel(qint64 percent, const QVariantMap& preferences)
+{
+    m_toldLevel = percent;
+    m_nextAlert = preferences.value(QStringLiteral("reminder-enabled")).toBool() ? reminderLevelBelow(percent) : kNone;
+}
+
 void QVBatteryNotifications::checkBatteryLevel()
 {
     const QVariantMap preferences = notificationPreferencesForType(kBattery);
     if (!preferences.value(QStringLiteral("level-enabled")).toBool())
         return;
+    // The level alert comes when the level first is at or below the set level, however far it fell
+    // since the last check; after it, each reminder when the level first is at or below the
+    // reminder level. Either tells the level it found, and one alert covers every level passed.
     const qint64 p = roundedLevel(level());
-    const qint64 t = m_nextAlert != kNone
-        ? m_nextAlert
-        : qint64(kz_nearestBatteryValue(preferences.value(QStringLiteral("level-amount")).toDouble()));
-    if (p > t)
+    const qint64 due = m_toldLevel == kNone ? batteryAlertLevel(preferences) : m_nextAlert;
+    if (due == kNone || p > due)
         return;
-    const auto found = std::find(kReminderLevels.begin(), kReminderLevels.end(), p);
-    if (found == kReminderLevels.end())
-        return;
-    qint64 next = kNone;
-    if (preferences.value(QStringLiteral("reminder-enabled")).toBool() && found != kReminderLevels.begin()) {
-        next = *(found - 1);
-        m_nextAlert = next;
-    }
+    rememberToldLevel(p, preferences);
+    const qint64 next = m_nextAlert;
     checkNotificationNeededForNotification(kOnBatteryLevel, [this, p, next] {
         QVLog(QStringLiteral("[DEBUG] Showing on battery notification current: %1, next: %2").arg(p).arg(next));
         const QString title = QStringLiteral("Your battery has reached %1%").arg(p);
@@ -237,8 +266,10 @@ void QVBatteryNotifications::showNotificationWithTitle(const QString& title, con
 
 void QVBatteryNotifications::notificationsDidChange()
 {
+    // Changed settings take effect at the next check, the level alert afresh.
     m_lastNotification = -1;
     m_nextAlert = kNone;
+    m_toldLevel = kNone;
 }
 
 void QVBatteryNotifications::computerWillSleep()

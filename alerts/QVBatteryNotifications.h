@@ -19,7 +19,9 @@ class QVUserDefaults;
 // The alert engine: every 30 seconds it looks at the current battery reading and the alert
 // settings ("notifications") and raises at most one alert: low battery, on-battery level reached
 // (with step-down reminders), charge level reached, or fully charged. It remembers the kind of the
-// last alert so the same alert does not come every 30 seconds.
+// last alert so the same alert does not come every 30 seconds, and the lowest level it told of in
+// the current discharge, so that the on-battery level alert comes once per discharge even when the
+// level jumps past the set level between two checks (a suspend, a fast drain).
 class QVBatteryNotifications : public QObject {
     Q_OBJECT
 public:
@@ -82,12 +84,24 @@ public:
     std::shared_ptr<KZTimer> updateTimer() const { return m_updateTimer; }
     qint64 lastNotification() const { return m_lastNotification; }
     qint64 nextAlert() const { return m_nextAlert; }
+    // The lowest level in whole percent that the on-battery level alert (or the low-battery alert)
+    // told of in this discharge; none while the level alert is still to come.
+    qint64 toldLevel() const { return m_toldLevel; }
 
     // The percent text of the level rule: L rounded as "%0.0f" prints it (halves to even), never negative.
     static qint64 roundedLevel(double percent);
+    // The reminder level just below `percent`; none below the first.
+    static qint64 reminderLevelBelow(qint64 percent);
 
 private:
     void notificationsDidChange();
+    // The set level of the on-battery alert, snapped to an allowed level.
+    static qint64 batteryAlertLevel(const QVariantMap& preferences);
+    // Starts a new discharge when the level is above the set level again, either on a power source
+    // or in the first reading after a time unwatched (launch, wake).
+    void rearmIfAboveAlertLevel(bool connected);
+    // After an alert about `percent`: remembers it and sets the level of the next reminder.
+    void rememberToldLevel(qint64 percent, const QVariantMap& preferences);
     KZUserNotificationCenter& center() const;
     QVUserDefaults& settings() const;
     // L: the reading's charge level in percent, not rounded.
@@ -99,6 +113,9 @@ private:
     std::shared_ptr<KZTimer> m_updateTimer;
     qint64 m_lastNotification = -1;
     qint64 m_nextAlert = kNone;
+    qint64 m_toldLevel = kNone;
+    // The next reading is the first after a time unwatched.
+    bool m_afterGap = true;
     Reading m_reading;
     quint64 m_settingsObservation = 0;
 };

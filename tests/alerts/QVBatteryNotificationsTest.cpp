@@ -44,6 +44,12 @@ Reading charging(double percent, bool full = false)
     return Reading{true, true, full, percent / 100.0};
 }
 
+// On a power source but not charging (a charge limit, a full battery).
+Reading plugged(double percent)
+{
+    return Reading{false, true, false, percent / 100.0};
+}
+
 // Everything the process writes on standard error while `block` runs.
 QString capturedStderr(const std::function<void()>& block)
 {
@@ -148,6 +154,63 @@ TEST_F(QVBatteryNotificationsTest, WithoutRemindersOneLevelAlertPerDischarge)
     EXPECT_EQ(run({onBattery(50)}), std::vector<QString>{"Your battery has reached 50%"});
 }
 
+// The level alert comes once per discharge, when the level is first at or below the set level,
+// however it got there; the reminders below it likewise. Each case starts afresh (a settings change).
+TEST_F(QVBatteryNotificationsTest, LevelAlertComesWhenTheLevelIsReachedOrPassed)
+{
+    const QString low = "(critical) Your computer will sleep soon unless plugged into a power outlet.";
+    struct Case {
+        const char* name;
+        QVariantMap battery;
+        std::vector<Reading> readings;
+        std::vector<QString> shown;
+    };
+    const QVariantMap level20{{"level-enabled", 1}, {"level-amount", 20}};
+    const QVariantMap reminders20{{"level-enabled", 1}, {"level-amount", 20}, {"reminder-enabled", 1}};
+    const std::vector<Case> table{
+        {"steady fall through the level", level20,
+         {onBattery(22), onBattery(21), onBattery(20.4), onBattery(19), onBattery(10), onBattery(1)},
+         {"", "", "Your battery has reached 20%", "", "", ""}},
+        {"jump over the level", level20,
+         {onBattery(21), onBattery(15), onBattery(14), onBattery(10)},
+         {"", "Your battery has reached 15%", "", ""}},
+        {"first reading already below the level", level20,
+         {onBattery(15), onBattery(15), onBattery(12)},
+         {"Your battery has reached 15%", "", ""}},
+        {"jump over two reminder levels gives one alert", QVariantMap{{"level-enabled", 1}, {"level-amount", 40},
+                                                                     {"reminder-enabled", 1}},
+         {onBattery(45), onBattery(25), onBattery(21), onBattery(20), onBattery(3)},
+         {"", "Your battery has reached 25% | Next reminder at 20%", "",
+          "Your battery has reached 20% | Next reminder at 10%", "Your battery has reached 3% | Next reminder at 1%"}},
+        {"reminders continue below a jump", reminders20,
+         {onBattery(21), onBattery(15), onBattery(11), onBattery(10), onBattery(9), onBattery(5), onBattery(0.4)},
+         {"", "Your battery has reached 15% | Next reminder at 10%", "",
+          "Your battery has reached 10% | Next reminder at 5%", "", "Your battery has reached 5% | Next reminder at 1%",
+          "Your battery has reached 0%"}},
+        {"a wobble above the level on battery does not re-arm", level20,
+         {onBattery(20.4), onBattery(20.6), onBattery(20.4), onBattery(19)},
+         {"Your battery has reached 20%", "", "", ""}},
+        {"plugged in and out below the level: once per discharge, reminders go on", reminders20,
+         {onBattery(19), charging(19), plugged(19.6), onBattery(19.6), onBattery(18), onBattery(10)},
+         {"Your battery has reached 19% | Next reminder at 10%", "", "", "", "",
+          "Your battery has reached 10% | Next reminder at 5%"}},
+        {"charged above the level and unplugged: alerts again", level20,
+         {onBattery(20), charging(20.6), onBattery(20.6), onBattery(20), onBattery(15)},
+         {"Your battery has reached 20%", "", "", "Your battery has reached 20%", ""}},
+        {"on a power source above the level without charging: alerts again", level20,
+         {onBattery(18), plugged(80), onBattery(79), onBattery(17)},
+         {"Your battery has reached 18%", "", "", "Your battery has reached 17%"}},
+        {"jump into low battery: the critical alert and no level alert after it",
+         QVariantMap{{"low-battery-enabled", 1}, {"level-enabled", 1}, {"level-amount", 20}, {"reminder-enabled", 1}},
+         {onBattery(21), onBattery(4.5), onBattery(5.2), onBattery(4.9), onBattery(1)},
+         {"", low, "", "", ""}},
+    };
+    for (const Case& c : table) {
+        setAlerts(c.battery, {});
+        EXPECT_EQ(run(c.readings), c.shown) << c.name;
+    }
+}
+
 TEST_F(QVBatteryNotificationsTest, LevelIsRoundedHalfToEven)
 {
     const std::vector<std::pair<double, qint64>> table{
@@ -166,9 +229,9 @@ TEST_F(QVBatteryNotificationsTest, LevelIsRoundedHalfToEven)
 
 TEST_F(QVBatteryNotificationsTest, LevelSettingIsSnappedToAPreset)
 {
-    // 99 stays 99, so the first alert comes at 90; 44 snaps to 40; a missing amount snaps to 1.
+    // 99 stays 99 (not the reminder level 90); 44 snaps to 40; a missing amount snaps to 1.
     const std::vector<std::tuple<QVariant, double, double>> table{
-        {99, 91, 90}, {44, 41, 40}, {QVariant(), 2, 1}};
+        {99, 99.6, 99}, {44, 41, 40}, {QVariant(), 2, 1}};
     for (const auto& [amount, silent, alerting] : table) {
         QVariantMap battery{{"level-enabled", 1}};
         if (amount.isValid())
@@ -181,8 +244,8 @@ TEST_F(QVBatteryNotificationsTest, LevelSettingIsSnappedToAPreset)
             n["Battery"] = b;
             settings->setNotifications(n);
         }
-        const auto shown = run({onBattery(95), onBattery(silent), onBattery(alerting)});
-        EXPECT_EQ(shown, (std::vector<QString>{"", "", QString("Your battery has reached %1%").arg(alerting)}))
+        const auto shown = run({onBattery(silent), onBattery(alerting)});
+        EXPECT_EQ(shown, (std::vector<QString>{"", QString("Your battery has reached %1%").arg(alerting)}))
             << amount.toString().toStdString();
     }
 }
@@ -236,13 +299,17 @@ TEST_F(QVBatteryNotificationsTest, ConnectedButNotChargingRaisesNothing)
     EXPECT_TRUE(center.delivered.empty());
 }
 
-TEST_F(QVBatteryNotificationsTest, PluggingInForgetsThePendingReminder)
+TEST_F(QVBatteryNotificationsTest, PluggingInForgetsThePendingReminderOnlyAboveTheLevel)
 {
     setAlerts({{"level-enabled", 1}, {"level-amount", 50}, {"reminder-enabled", 1}}, {});
     run({onBattery(50)});
     EXPECT_EQ(engine->nextAlert(), 40);
-    run({Reading{false, true, false, 0.5}});
+    EXPECT_EQ(engine->toldLevel(), 50);
+    run({plugged(50)});
+    EXPECT_EQ(engine->nextAlert(), 40);
+    run({plugged(51)});
     EXPECT_EQ(engine->nextAlert(), QVBatteryNotifications::kNone);
+    EXPECT_EQ(engine->toldLevel(), QVBatteryNotifications::kNone);
     // Back on battery the threshold is the setting again, not the reminder.
     EXPECT_EQ(run({onBattery(50)}), std::vector<QString>{"Your battery has reached 50% | Next reminder at 40%"});
 }
@@ -293,6 +360,27 @@ TEST_F(QVBatteryNotificationsTest, StartChecksAtOnceAndSleepWakeRaisesAnAlertTha
     EXPECT_EQ(center.delivered.size(), 2u);
     EXPECT_TRUE(engine->updateTimer() && engine->updateTimer()->isScheduled());
     EXPECT_EQ(center.delivered.back()->informativeText(), "Your computer will sleep soon unless plugged into a power outlet.");
+}
+
+// Watching stops while the computer sleeps; what the level alert told of stays, so a wake below the
+// level alerts only if the user was not told yet, and a wake above it (charged while asleep) re-arms.
+TEST_F(QVBatteryNotificationsTest, SleepAndWakeKeepWhatTheLevelAlertTold)
+{
+    setAlerts({{"level-enabled", 1}, {"level-amount", 20}, {"reminder-enabled", 1}}, {});
+    double percent = 21;
+    engine->setReadingSource([&percent] { return std::optional<Reading>(onBattery(percent)); });
+    std::vector<QString> shown;
+    for (double wakeAt : {15.0, 14.0, 9.0, 90.0, 20.0}) {
+        Q_EMIT SleepWatcher::shared().willSleep();
+        percent = wakeAt;
+        const std::size_t before = center.delivered.size();
+        Q_EMIT SleepWatcher::shared().didWake();
+        shown.push_back(center.delivered.size() > before ? texts(*center.delivered.back()) : QString());
+    }
+    EXPECT_EQ(shown, (std::vector<QString>{"Your battery has reached 15% | Next reminder at 10%", "",
+                                           "Your battery has reached 9% | Next reminder at 5%", "",
+                                           "Your battery has reached 20% | Next reminder at 10%"}));
+    engine->cancel();
 }
 
 TEST_F(QVBatteryNotificationsTest, SettingsChangeForgetsWithoutStopping)
