@@ -85,11 +85,8 @@ void QVExtrasPreferencesViewController::importData()
         running->showWindow();
         return;
     }
-    if (!importer.voltaraInstalled()) {
-        importer.showAlertWithTitle(QStringLiteral("Voltara Not Installed"),
-                                    QStringLiteral("Please install Voltara to continue."));
-        return;
-    }
+    // The first generation's data outlives its program: the folder panel is offered whether or not
+    // the program is still installed (that only decides the launch offer).
     importer.selectFolder();
 }
 

@@ -23,8 +23,8 @@ public:
     void kz_viewDidLoad() override;
     void kz_viewWillAppear() override;
 
-    // The import command: the importer's folder panel when the first generation is installed,
-    // else an alert. An import window already open comes to the front instead.
+    // The import command: the importer's folder panel, also when the first generation's program is
+    // no longer installed. An import window already open comes to the front instead.
     void importData();
     // Counts the snapshots of the store in the background and shows the number when done.
     void updateSnapshotCount();

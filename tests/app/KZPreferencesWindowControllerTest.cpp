@@ -1,6 +1,7 @@
 #include "../menubar/PowerSupplyTree.h"
 
 #include "importui/QVHistoryDataImporter.h"
+#include "importui/QVImportWindowController.h"
 #include "app/preferences/JXSwitchView.h"
 #include "app/preferences/KZAboutViewController.h"
 #include "app/preferences/KZPreferencesWindowController.h"
@@ -8,9 +9,11 @@
 #include "app/preferences/QVNotificationsPreferencesViewController.h"
 #include "app/preferences/TJGeneralPreferencesViewController.h"
 #include "settings/QVUserDefaults.h"
+#include "history/recorder/QVSnapshotRecorder.h"
 #include "history/store/QVHistoryStore.h"
 #include "menubar/RWStatusItemController.h"
 #include "toolkit/KZAnimationContext.h"
+#include "support/FirstGenerationStore.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -25,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
@@ -33,6 +37,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -64,6 +69,17 @@ protected:
     {
         QFile::remove(QVUserDefaults::standardFilePath());
         QVUserDefaults::resetStandardUserDefaults();
+    }
+    void TearDown() override
+    {
+        QVHistoryDataImporter& importer = QVHistoryDataImporter::sharedInstance();
+        if (importer.importWindowController())
+            importer.finish();
+        importer.setAlertPresenter({});
+        importer.setFolderPicker({});
+        QVSnapshotRecorder::sharedInstance().stop();
+        QVSnapshotRecorder::sharedInstance().setStore(nullptr);
+        settle();
     }
     QVUserDefaults& defaults() { return QVUserDefaults::standardUserDefaults(); }
     std::shared_ptr<Controller> openWindow()
@@ -410,17 +426,84 @@ TEST_F(KZPreferencesWindowControllerTest, ExtrasShowsTheStoreAndCountsItsSnapsho
     ASSERT_TRUE(QTest::qWaitFor([&] { return extras->snapshotCount() >= 0; }, 10000));
     EXPECT_EQ(extras->snapshotCount(), 3);
     EXPECT_EQ(extras->snapshotCountLabel()->text(), "It holds 3 snapshots.");
+}
 
-    // Without the first generation installed the import command says so and goes no further.
+// The first generation's data outlives its program: without the program the import command still
+// offers the folder panel. A folder without the old store gets the locate alert and imports nothing;
+// a folder holding one opens the import window, and its complete rows reach the history store.
+TEST_F(KZPreferencesWindowControllerTest, ExtrasImportsTheFirstGenerationsDataWithoutItsProgram)
+{
+    QTemporaryDir dir;
+    QVHistoryStore& store = *QVHistoryStore::sharedStore();
+    ASSERT_TRUE(store.openAtPath(dir.filePath("history.sqlite")));
+    QVHistoryStore closed;   // the recorder, restarted at the end of every run, keeps nothing
+    QVSnapshotRecorder::sharedInstance().setStore(&closed);
+    QVHistoryDataImporter& importer = QVHistoryDataImporter::sharedInstance();
+    ASSERT_FALSE(importer.voltaraInstalled());
     QStringList alerts;
-    QVHistoryDataImporter::sharedInstance().setAlertPresenter(
-        [&](const QString& title, const QString& message, const QStringList&) {
-            alerts << title + ": " + message;
-            return 0;
-        });
-    QTest::mouseClick(extras->importButton(), Qt::LeftButton);
-    EXPECT_EQ(alerts, QStringList({"Voltara Not Installed: Please install Voltara to continue."}));
-    EXPECT_EQ(QVHistoryDataImporter::sharedInstance().importWindowController(), nullptr);
+    int panels = 0;
+    std::optional<QString> picked;
+    importer.setAlertPresenter([&](const QString& title, const QString& message, const QStringList&) {
+        alerts << title + ": " + message;
+        return 0;
+    });
+    importer.setFolderPicker([&](QVHistoryDataImporter&) {
+        ++panels;
+        return picked;
+    });
+
+    auto controller = openWindow();
+    controller->openExtras(false);
+    QPushButton* importButton = controller->extrasViewController()->importButton();
+
+    const QString empty = dir.filePath("empty/com.orlent.voltara");
+    QDir().mkpath(empty);
+    struct Case {
+        std::optional<QString> folder;
+        QStringList alerts;
+    };
+    const Case cases[] = {
+        {std::nullopt, {}},   // the panel cancelled
+        {empty, {"Import Failed: The import could not continue because I could not locate the Voltara database."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.value_or(QStringLiteral("(cancelled)")).toStdString());
+        alerts.clear();
+        panels = 0;
+        picked = c.folder;
+        QTest::mouseClick(importButton, Qt::LeftButton);
+        EXPECT_EQ(panels, 1);
+        if (!c.alerts.isEmpty())
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 5000));
+        else
+            QTest::qWait(500);   // longer than the panel's pause before the folder is read
+        EXPECT_EQ(alerts, c.alerts) << alerts.join(" | ").toStdString();
+        EXPECT_EQ(importer.importWindowController(), nullptr);
+        EXPECT_EQ(store.count(), 0);
+    }
+
+    const QString container = dir.filePath("old/com.orlent.voltara");
+    makeFirstGenerationStore(container, 30, 10);   // 3 of the rows lack their health
+    alerts.clear();
+    panels = 0;
+    picked = container;
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return importer.importWindowController() != nullptr; }, 5000));
+    QVImportWindowController* window = importer.importWindowController();
+    EXPECT_EQ(window->foundLabel()->text(), "Found 30 snapshots");
+    // A second press while the window is open brings it forward rather than another panel.
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    EXPECT_EQ(panels, 1);
+    EXPECT_EQ(importer.importWindowController(), window);
+
+    window->startButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->currentView() == window->doneView(); }, 20000));
+    EXPECT_EQ(window->doneLabel()->text(), "Successfully imported 27 items");
+    EXPECT_EQ(store.count(), 27);
+    EXPECT_TRUE(alerts.isEmpty());
+    window->window()->close();
+    EXPECT_EQ(importer.importWindowController(), nullptr);
+    store.close();
 }
 
 TEST_F(KZPreferencesWindowControllerTest, AboutShowsNameVersionYearAndOpensItsLinks)
