@@ -1,3 +1,7 @@
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -91,8 +95,12 @@ TEST(CommandLine, EachHelpListsItsOwnOptions)
         {{"--help"}, {"--store", "--power-supply-root", "status", "history", "import"}, {}},
         {{"status", "--help"}, {"--json", "--power-supply-root"}, {"--store"}},
         {{"history", "--help"}, {"--range", "--page", "--store", "1970"}, {"--power-supply-root"}},
-        {{"import", "--help"}, {"--store", "Voltara 1", "com.orlent.voltara", "Library/Containers"},
-         {"--power-supply-root", "first generation"}},
+        // Exactly the places the import looks: the file itself, or the folder that holds it there.
+        {{"import", "--help"},
+         {"--store", "Voltara 1", "com.orlent.voltara", "Data/Library/Application Support/Voltara/Voltara.sqlite",
+          "$XDG_DATA_HOME/Voltara/Voltara.sqlite"},
+         {"--power-supply-root", "first generation", "Library/Containers"}},
+        {{"status", "--help"}, {"Charging", "Not charging", "—"}, {}},
     };
     for (const auto& c : cases) {
         const CommandRun run = voltara(c.arguments, home);
@@ -103,6 +111,137 @@ TEST(CommandLine, EachHelpListsItsOwnOptions)
         for (const QString& text : c.hasNot)
             EXPECT_FALSE(run.out.contains(text)) << what << " has " << text.toStdString();
     }
+}
+
+QString fixture(const char* tree)
+{
+    return QStringLiteral(VOLTARA_FIXTURES "/power_supply/") + QLatin1String(tree);
+}
+
+// What a user meets: each case's command, its exit code, and lines of its output that must be there
+// word for word (standard output, or standard error for a failure). The status rows are the same set
+// whatever the battery does: the state first, "—" for every value not known and never an empty value,
+// "Unknown", "N/A" or "---".
+TEST(CommandLine, WhatTheCommandsSay)
+{
+    QTemporaryDir home;
+    const QString store = home.filePath("store.sqlite");
+    const QString text = home.filePath("notes.txt");
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("these are not the rows you are looking for\n");
+    }
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        QStringList lines;
+    } cases[] = {
+        {{"status", "--power-supply-root", fixture("energy_charging")},
+         0,
+         {"State: Charging", "Time Remaining: —", "Time Until Full: 0h 57m", "Age: —", "Manufacture Date: —",
+          "Temperature: —", "System Health Status: —", "Charging With: 24.0 Watts"}},
+        {{"status", "--power-supply-root", fixture("charge_discharging")},
+         0,
+         {"State: Discharging", "Time Remaining: 1h 42m", "Time Until Full: —", "System Health Status: Good",
+          "Manufacture Date: Mar 14, 2017", "Temperature: 30.5°C / 86.9°F", "Power Usage: 17.1 Watts"}},
+        {{"status", "--power-supply-root", fixture("full_ac")},
+         0,
+         {"State: Full", "Time Remaining: —", "Time Until Full: —", "Charging With: —"}},
+        {{"status", "--power-supply-root", fixture("not_charging")},
+         0,
+         {"State: Not charging", "Time Remaining: —", "Charging With: —", "Capacity: 3200 / 4000 mAh"}},
+        {{"status", "--power-supply-root", fixture("desktop_mains")},
+         0,
+         {"State: No battery", "Capacity: —", "Health: —", "Cycles: —", "Age: —", "Power Usage: —"}},
+        {{"import", "--store", store, home.filePath("nowhere")},
+         1,
+         {"Import Failed: " + home.filePath("nowhere") + " does not exist."}},
+        {{"import", "--store", store, home.path()},
+         1,
+         {"Import Failed: no Voltara 1 store in " + home.path() + " (looked for " + home.path()
+          + "/Data/Library/Application Support/Voltara/Voltara.sqlite)."}},
+        {{"import", "--store", store, text},
+         1,
+         {"Import Failed: " + text + " could not be read as a Voltara 1 store: file is not a database."}},
+    };
+    for (const auto& c : cases) {
+        const CommandRun run = voltara(c.arguments, home);
+        const std::string what = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << what << ": " << run.err.toStdString();
+        const QString output = c.exitCode == 0 ? run.out : run.err;
+        const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& line : c.lines)
+            EXPECT_TRUE(lines.contains(line)) << what << " lacks \"" << line.toStdString() << "\":\n" << output.toStdString();
+        if (c.exitCode != 0) {
+            EXPECT_EQ(lines.size(), 1) << what << " says one thing, once:\n" << output.toStdString();
+            EXPECT_TRUE(run.out.isEmpty()) << what;
+            continue;
+        }
+        EXPECT_EQ(lines.value(0), c.lines.first()) << what << ": the state comes first";
+        EXPECT_EQ(lines.size(), 14) << what << ": every row, always";
+        for (const QString& line : lines) {
+            const QString value = line.section(QStringLiteral(": "), 1);
+            EXPECT_FALSE(value.isEmpty() || value == "Unknown" || value == "N/A" || value == "---"
+                         || value == "0.0 Watts")
+                << what << ": " << line.toStdString();
+        }
+    }
+    QStringList ages;
+    for (const char* tree : {"charge_discharging", "full_ac"})
+        ages << voltara({"status", "--power-supply-root", fixture(tree)}, home).out.split('\n').filter("Age: ");
+    EXPECT_EQ(ages.size(), 2);
+    for (const QString& age : ages)
+        EXPECT_TRUE(age.endsWith(" years")) << age.toStdString();
+    EXPECT_FALSE(QFile::exists(store)) << "a failed import leaves no store behind";
+}
+
+// JSON: null for every value not known, the keys in the project's words, and the earlier keys
+// still there with their earlier values.
+TEST(CommandLine, StatusJsonHasNullsAndKeepsTheEarlierKeys)
+{
+    QTemporaryDir home;
+    const struct {
+        const char* tree;
+        QJsonObject reading;   // the keys to check, with their values
+        QJsonObject rowValues; // by row key
+    } cases[] = {
+        {"energy_charging",
+         {{"state", "charging"}, {"timeRemaining", QJsonValue::Null}, {"timeUntilFull", 3420},
+          {"healthStatus", QJsonValue::Null}, {"timeRemainingEstimate", -2}, {"timeTilChargedEstimate", 3420},
+          {"osxHealth", QJsonValue::Null}, {"health", 0.9}},
+         {{"state", "Charging"}, {"timeuntilfull", "0h 57m"}, {"age", QJsonValue::Null},
+          {"temperature", QJsonValue::Null}, {"osxstatus", QJsonValue::Null}}},
+        {"charge_discharging",
+         {{"state", "discharging"}, {"timeRemaining", 6156}, {"timeUntilFull", QJsonValue::Null},
+          {"healthStatus", "Good"}, {"osxHealth", "Good"}, {"timeRemainingEstimate", 6156}, {"timeTilChargedEstimate", 65535}},
+         {{"timeremaining", "1h 42m"}, {"timeuntilfull", QJsonValue::Null}}},
+        {"not_charging",
+         {{"state", "notCharging"}, {"timeRemaining", QJsonValue::Null}, {"timeUntilFull", QJsonValue::Null},
+          {"timeRemainingEstimate", -2}, {"timeTilChargedEstimate", 65535}},
+         {{"state", "Not charging"}, {"power", QJsonValue::Null}}},
+        {"full_ac", {{"state", "full"}}, {{"state", "Full"}}},
+    };
+    for (const auto& c : cases) {
+        const CommandRun run = voltara({"status", "--json", "--power-supply-root", fixture(c.tree)}, home);
+        ASSERT_EQ(run.exitCode, 0) << c.tree << ": " << run.err.toStdString();
+        const QJsonObject out = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        EXPECT_TRUE(out["hasBattery"].toBool()) << c.tree;
+        const QJsonObject reading = out["reading"].toObject();
+        for (auto it = c.reading.begin(); it != c.reading.end(); ++it)
+            EXPECT_EQ(reading[it.key()], it.value()) << c.tree << " reading." << it.key().toStdString();
+        QJsonObject rows;
+        for (const QJsonValue& row : out["rows"].toArray())
+            rows[row["key"].toString()] = row["value"];
+        EXPECT_EQ(rows.size(), 14) << c.tree;
+        for (auto it = c.rowValues.begin(); it != c.rowValues.end(); ++it)
+            EXPECT_EQ(rows[it.key()], it.value()) << c.tree << " row " << it.key().toStdString();
+        for (auto it = rows.begin(); it != rows.end(); ++it)
+            EXPECT_NE(it.value(), QJsonValue("\u2014")) << c.tree << ": the marker is for the text only";
+    }
+    const CommandRun none = voltara({"status", "--json", "--power-supply-root", fixture("desktop_mains")}, home);
+    EXPECT_EQ(QJsonDocument::fromJson(none.out.toUtf8()).object(),
+              (QJsonObject{{"hasBattery", false}, {"rows", QJsonArray()}, {"reading", QJsonValue::Null}}));
 }
 
 } // namespace
