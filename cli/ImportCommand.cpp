@@ -107,14 +107,15 @@ int runImportCommand(const QStringList& arguments)
 
     const QString location = parser.positionalArguments().first();
     const QString file = QVImportService::oldStorePathForLocation(location);
-    if (!QFileInfo::exists(location))
-        return importFailed(QStringLiteral("%1 does not exist.").arg(location));
+    // The window's messages, followed by the path they are about.
     if (!QFileInfo(file).isFile())
-        return importFailed(QStringLiteral("no Voltara 1 store in %1 (looked for %2).").arg(location, file));
+        return importFailed(QStringLiteral("The import could not continue because I could not locate the Voltara "
+                                           "database. %1 does not exist.")
+                                .arg(QFileInfo::exists(location) ? file : location));
     QString error;
     const std::optional<std::int64_t> count = QVImportService::countItemsInStore(file, &error);
     if (!count)
-        return importFailed(QStringLiteral("%1 could not be read as a Voltara 1 store: %2.").arg(file, error));
+        return importFailed(QStringLiteral("Could not read the old database data. %1: %2.").arg(file, error));
     const std::int64_t found = *count;
     if (found == 0) {
         printLine(stdout, QStringLiteral("No Items Found"));
@@ -143,9 +144,10 @@ int runImportCommand(const QStringList& arguments)
     QCoreApplication::exec();
     store->close();
     if (!result.saved || !result.error.isEmpty())
-        return importFailed(QStringLiteral("%1 could not be read as a Voltara 1 store: %2.")
-                                .arg(file, result.error.isEmpty() ? QStringLiteral("the rows could not be read")
-                                                                  : result.error));
+        return importFailed(QStringLiteral("%1 (importing %2)")
+                                .arg(result.error.isEmpty() ? QStringLiteral("Could not read the old database data.")
+                                                            : result.error,
+                                     file));
     // The rows that reached the history: incomplete rows and dates already there are not counted.
     printLine(stdout, QStringLiteral("Successfully imported %1 items").arg(QVImportService::formattedNumber(result.imported)));
     return 0;

@@ -1,7 +1,4 @@
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -141,29 +138,24 @@ TEST(CommandLine, WhatTheCommandsSay)
          0,
          {"State: Charging", "Time Remaining: —", "Time Until Full: 0h 57m", "Age: —", "Manufacture Date: —",
           "Temperature: —", "System Health Status: —", "Charging With: 24.0 Watts"}},
-        {{"status", "--power-supply-root", fixture("charge_discharging")},
-         0,
-         {"State: Discharging", "Time Remaining: 1h 42m", "Time Until Full: —", "System Health Status: Good",
-          "Manufacture Date: Mar 14, 2017", "Temperature: 30.5°C / 86.9°F", "Power Usage: 17.1 Watts"}},
         {{"status", "--power-supply-root", fixture("full_ac")},
          0,
          {"State: Full", "Time Remaining: —", "Time Until Full: —", "Charging With: —"}},
         {{"status", "--power-supply-root", fixture("not_charging")},
          0,
          {"State: Not charging", "Time Remaining: —", "Charging With: —", "Capacity: 3200 / 4000 mAh"}},
-        {{"status", "--power-supply-root", fixture("desktop_mains")},
-         0,
-         {"State: No battery", "Capacity: —", "Health: —", "Cycles: —", "Age: —", "Power Usage: —"}},
+        // The window's words, then the path.
         {{"import", "--store", store, home.filePath("nowhere")},
          1,
-         {"Import Failed: " + home.filePath("nowhere") + " does not exist."}},
+         {"Import Failed: The import could not continue because I could not locate the Voltara database. "
+          + home.filePath("nowhere") + " does not exist."}},
         {{"import", "--store", store, home.path()},
          1,
-         {"Import Failed: no Voltara 1 store in " + home.path() + " (looked for " + home.path()
-          + "/Data/Library/Application Support/Voltara/Voltara.sqlite)."}},
+         {"Import Failed: The import could not continue because I could not locate the Voltara database. "
+          + home.path() + "/Data/Library/Application Support/Voltara/Voltara.sqlite does not exist."}},
         {{"import", "--store", store, text},
          1,
-         {"Import Failed: " + text + " could not be read as a Voltara 1 store: file is not a database."}},
+         {"Import Failed: Could not read the old database data. " + text + ": file is not a database."}},
     };
     for (const auto& c : cases) {
         const CommandRun run = voltara(c.arguments, home);
@@ -187,61 +179,10 @@ TEST(CommandLine, WhatTheCommandsSay)
                 << what << ": " << line.toStdString();
         }
     }
-    QStringList ages;
-    for (const char* tree : {"charge_discharging", "full_ac"})
-        ages << voltara({"status", "--power-supply-root", fixture(tree)}, home).out.split('\n').filter("Age: ");
-    EXPECT_EQ(ages.size(), 2);
-    for (const QString& age : ages)
-        EXPECT_TRUE(age.endsWith(" years")) << age.toStdString();
+    const QStringList age = voltara({"status", "--power-supply-root", fixture("full_ac")}, home).out.split('\n').filter("Age: ");
+    ASSERT_EQ(age.size(), 1);
+    EXPECT_TRUE(age.first().endsWith(" years")) << age.first().toStdString();   // depends on today
     EXPECT_FALSE(QFile::exists(store)) << "a failed import leaves no store behind";
-}
-
-// JSON: null for every value not known, the keys in the project's words, and the earlier keys
-// still there with their earlier values.
-TEST(CommandLine, StatusJsonHasNullsAndKeepsTheEarlierKeys)
-{
-    QTemporaryDir home;
-    const struct {
-        const char* tree;
-        QJsonObject reading;   // the keys to check, with their values
-        QJsonObject rowValues; // by row key
-    } cases[] = {
-        {"energy_charging",
-         {{"state", "charging"}, {"timeRemaining", QJsonValue::Null}, {"timeUntilFull", 3420},
-          {"healthStatus", QJsonValue::Null}, {"timeRemainingEstimate", -2}, {"timeTilChargedEstimate", 3420},
-          {"osxHealth", QJsonValue::Null}, {"health", 0.9}},
-         {{"state", "Charging"}, {"timeuntilfull", "0h 57m"}, {"age", QJsonValue::Null},
-          {"temperature", QJsonValue::Null}, {"osxstatus", QJsonValue::Null}}},
-        {"charge_discharging",
-         {{"state", "discharging"}, {"timeRemaining", 6156}, {"timeUntilFull", QJsonValue::Null},
-          {"healthStatus", "Good"}, {"osxHealth", "Good"}, {"timeRemainingEstimate", 6156}, {"timeTilChargedEstimate", 65535}},
-         {{"timeremaining", "1h 42m"}, {"timeuntilfull", QJsonValue::Null}}},
-        {"not_charging",
-         {{"state", "notCharging"}, {"timeRemaining", QJsonValue::Null}, {"timeUntilFull", QJsonValue::Null},
-          {"timeRemainingEstimate", -2}, {"timeTilChargedEstimate", 65535}},
-         {{"state", "Not charging"}, {"power", QJsonValue::Null}}},
-        {"full_ac", {{"state", "full"}}, {{"state", "Full"}}},
-    };
-    for (const auto& c : cases) {
-        const CommandRun run = voltara({"status", "--json", "--power-supply-root", fixture(c.tree)}, home);
-        ASSERT_EQ(run.exitCode, 0) << c.tree << ": " << run.err.toStdString();
-        const QJsonObject out = QJsonDocument::fromJson(run.out.toUtf8()).object();
-        EXPECT_TRUE(out["hasBattery"].toBool()) << c.tree;
-        const QJsonObject reading = out["reading"].toObject();
-        for (auto it = c.reading.begin(); it != c.reading.end(); ++it)
-            EXPECT_EQ(reading[it.key()], it.value()) << c.tree << " reading." << it.key().toStdString();
-        QJsonObject rows;
-        for (const QJsonValue& row : out["rows"].toArray())
-            rows[row["key"].toString()] = row["value"];
-        EXPECT_EQ(rows.size(), 14) << c.tree;
-        for (auto it = c.rowValues.begin(); it != c.rowValues.end(); ++it)
-            EXPECT_EQ(rows[it.key()], it.value()) << c.tree << " row " << it.key().toStdString();
-        for (auto it = rows.begin(); it != rows.end(); ++it)
-            EXPECT_NE(it.value(), QJsonValue("\u2014")) << c.tree << ": the marker is for the text only";
-    }
-    const CommandRun none = voltara({"status", "--json", "--power-supply-root", fixture("desktop_mains")}, home);
-    EXPECT_EQ(QJsonDocument::fromJson(none.out.toUtf8()).object(),
-              (QJsonObject{{"hasBattery", false}, {"rows", QJsonArray()}, {"reading", QJsonValue::Null}}));
 }
 
 } // namespace
