@@ -4,6 +4,7 @@
 #include "cli/CommonOptions.h"
 #include "cli/DeferredTermination.h"
 #include "cli/HistoryPicture.h"
+#include "cli/TextTable.h"
 #include "history/calendar/KZDateFormatter.h"
 #include "history/calendar/KZDateUtilities.h"
 #include "history/calculators/QVChargeDataCalculator.h"
@@ -71,6 +72,31 @@ QString csvField(const QString& text)
 QString number(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString titleCase(const QString& word)
+{
+    return word.left(1).toUpper() + word.mid(1);
+}
+
+// CSV lines, or for people a table with aligned columns.
+void printTable(const QStringList& header, const QList<QStringList>& rows, Format format)
+{
+    if (format == Format::Csv) {
+        auto line = [](QStringList fields) {
+            for (QString& field : fields)
+                field = csvField(field);
+            std::fputs((fields.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8().constData(), stdout);
+        };
+        line(header);
+        for (const QStringList& row : rows)
+            line(row);
+        return;
+    }
+    TextTable table(header);
+    for (const QStringList& row : rows)
+        table.addRow(row);
+    std::fputs(table.text().toUtf8().constData(), stdout);
 }
 
 // The period a chart item stands for: the hour, day or month that holds its date.
@@ -148,39 +174,37 @@ void printItems(const QList<QVChartItem>& items, Format format, Period period, V
     const KZDateFormatter label(period == Period::Hour ? QStringLiteral("yyyy-MM-dd HH:mm")
                                 : period == Period::Day ? QStringLiteral("yyyy-MM-dd")
                                                         : QStringLiteral("yyyy-MM"));
-    const QString separator = format == Format::Csv ? QStringLiteral(",") : QStringLiteral("\t");
-    QStringList header{period == Period::Hour ? QStringLiteral("hour")
-                       : period == Period::Day ? QStringLiteral("day")
-                                               : QStringLiteral("month")};
+    // The table's header is in title case; the CSV header keeps the names scripts know.
+    const bool csv = format == Format::Csv;
+    const QString periodName = period == Period::Hour ? QStringLiteral("hour")
+                               : period == Period::Day ? QStringLiteral("day")
+                                                       : QStringLiteral("month");
+    QStringList header{csv ? periodName : titleCase(periodName)};
     if (kind == Values::Charge) {
-        header << QStringLiteral("charge");
+        header << (csv ? QStringLiteral("charge") : QStringLiteral("Charge"));
     } else {
         if (!items.isEmpty()) {
             for (const QVChartValue& v : items.first().valuesArray())
                 header << v.title();
         }
-        header << QStringLiteral("total");
+        header << (csv ? QStringLiteral("total") : QStringLiteral("Total"));
     }
-    auto line = [&](QStringList fields) {
-        if (format == Format::Csv) {
-            for (QString& field : fields)
-                field = csvField(field);
-        }
-        std::fputs(qPrintable(fields.join(separator) + QLatin1Char('\n')), stdout);
-    };
-    line(header);
+    QList<QStringList> rows;
     for (const QVChartItem& item : items) {
         QStringList fields{label.stringFromDate(periodStart(item.date(), period))};
         if (kind == Values::Charge) {
             const double charge = item.valuesArray().isEmpty() ? -1 : value(item.valuesArray().first().value());
-            fields << (charge < 0 ? QString() : QString::asprintf("%0.0f%%", charge * 100));
+            fields << (charge >= 0 ? QString::asprintf("%0.0f%%", charge * 100)
+                       : csv       ? QString()
+                                   : TextTable::missingMarker);
         } else {
             for (const QVChartValue& v : item.valuesArray())
                 fields << hoursAndMinutes(v.value());
             fields << hoursAndMinutes(item.total());
         }
-        line(fields);
+        rows.append(fields);
     }
+    printTable(header, rows, format);
 }
 
 // The furthest page back whose first day is not before 1970, the earliest the store holds.
@@ -211,12 +235,13 @@ void printHealth(const std::vector<QVCycleAverage>& rows, Format format)
         std::fputs(QJsonDocument(array).toJson(QJsonDocument::Indented).constData(), stdout);
         return;
     }
-    const char* separator = format == Format::Csv ? "," : "\t";
-    std::printf("cycles%smaxCapacity%sresult\n", separator, separator);
-    for (const QVCycleAverage& row : rows) {
-        std::printf("%llu%s%llu%s%s\n", static_cast<unsigned long long>(row.cycles), separator,
-                    static_cast<unsigned long long>(row.maxCapacity), separator, qPrintable(number(row.result)));
-    }
+    QList<QStringList> lines;
+    for (const QVCycleAverage& row : rows)
+        lines.append({QString::number(row.cycles), QString::number(row.maxCapacity), number(row.result)});
+    if (format == Format::Csv)
+        printTable({"cycles", "maxCapacity", "result"}, lines, format);
+    else
+        printTable({"Cycles", "Max Capacity", "Result"}, lines, format);
 }
 
 // A read of the store that failed: no rows are printed, the reason goes to standard error.
@@ -240,8 +265,9 @@ int runHistoryCommand(const QStringList& arguments)
         "  health  the average full-charge capacity per cycle count and design capacity\n"
         "Pages count back from today: 0 is the current day, week, month or year, 1 the one before,\n"
         "back to 1970. The table and CSV give each hour, day or month with durations as hours:minutes\n"
-        "and the charge as a percentage (empty: no data); the JSON gives the numbers as they are\n"
-        "(seconds, charge as a fraction, -0.01 for no data) with each period's start and end.\n"
+        "and the charge as a percentage (no data: \"—\" in the table, empty in CSV); the JSON gives\n"
+        "the numbers as they are (seconds, charge as a fraction, -0.01 for no data) with each\n"
+        "period's start and end.\n"
         "The store is only read, never created or changed.");
     parser.addPositionalArgument("history", "power, charge or health", "power|charge|health");
     parser.addOption({"range", "The page of the power history: day, week, month or year (default: day).", "RANGE",

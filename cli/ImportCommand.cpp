@@ -4,7 +4,6 @@
 #include "cli/DeferredTermination.h"
 #include "history/import/QVImportService.h"
 #include "history/store/QVHistoryStore.h"
-#include "platform/log/Log.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -72,14 +71,18 @@ int runImportCommand(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Imports the battery history that Voltara 1 recorded into the history store.\n"
-        "PATH is Voltara 1's data folder, \"com.orlent.voltara\": the folder of that name under\n"
-        "Library/Containers in the home folder it ran in (copied from there, or on a mounted disk),\n"
-        "or the Voltara.sqlite file inside it (under Data/Library/Application Support/Voltara).\n"
+        "PATH is one of:\n"
+        "  - Voltara 1's store file, Voltara.sqlite, wherever it lies;\n"
+        "  - a folder that holds that file at Data/Library/Application Support/Voltara/Voltara.sqlite:\n"
+        "    Voltara 1's data folder, com.orlent.voltara, copied whole from the computer it ran on\n"
+        "    (or on a mounted disk).\n"
+        "No other place is searched, the XDG data folder neither: $XDG_DATA_HOME/Voltara/Voltara.sqlite\n"
+        "is this Voltara's own history store, the one imported into (or --store FILE).\n"
         "Snapshots already in the history (same date) are not added again.");
     parser.addHelpOption();
     parser.addVersionOption();
     addStoreOption(parser);
-    parser.addPositionalArgument("PATH", "Voltara 1's data folder, or its Voltara.sqlite file.");
+    parser.addPositionalArgument("PATH", "Voltara 1's Voltara.sqlite, or the folder that holds it (see above).");
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "voltara import: %s\n", qPrintable(parser.errorText()));
         return 2;
@@ -102,15 +105,17 @@ int runImportCommand(const QStringList& arguments)
     }
     applyCommonOptions(parser);
 
-    const QString file = QVImportService::oldStorePathForLocation(parser.positionalArguments().first());
+    const QString location = parser.positionalArguments().first();
+    const QString file = QVImportService::oldStorePathForLocation(location);
+    // The window's messages, followed by the path they are about.
     if (!QFileInfo(file).isFile())
-        return importFailed("The import could not continue because I could not locate the Voltara database.");
+        return importFailed(QStringLiteral("The import could not continue because I could not locate the Voltara "
+                                           "database. %1 does not exist.")
+                                .arg(QFileInfo::exists(location) ? file : location));
     QString error;
     const std::optional<std::int64_t> count = QVImportService::countItemsInStore(file, &error);
-    if (!count) {
-        QVLog(QStringLiteral("Could not open the old store: %1").arg(error));
-        return importFailed("Could not read the old database data.");
-    }
+    if (!count)
+        return importFailed(QStringLiteral("Could not read the old database data. %1: %2.").arg(file, error));
     const std::int64_t found = *count;
     if (found == 0) {
         printLine(stdout, QStringLiteral("No Items Found"));
@@ -139,7 +144,10 @@ int runImportCommand(const QStringList& arguments)
     QCoreApplication::exec();
     store->close();
     if (!result.saved || !result.error.isEmpty())
-        return importFailed(result.error.isEmpty() ? QStringLiteral("Could not read the old database data.") : result.error);
+        return importFailed(QStringLiteral("%1 (importing %2)")
+                                .arg(result.error.isEmpty() ? QStringLiteral("Could not read the old database data.")
+                                                            : result.error,
+                                     file));
     // The rows that reached the history: incomplete rows and dates already there are not counted.
     printLine(stdout, QStringLiteral("Successfully imported %1 items").arg(QVImportService::formattedNumber(result.imported)));
     return 0;

@@ -2,76 +2,25 @@
 
 #include "battery/QVBatteryManager.h"
 #include "cli/CommonOptions.h"
+#include "cli/StatusReport.h"
 
 #include <QCommandLineParser>
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 
-#include <cmath>
 #include <cstdio>
-
-namespace {
-
-QJsonValue optionalString(const std::optional<QString>& s)
-{
-    return s ? QJsonValue(*s) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonValue isoDate(const std::optional<QDateTime>& date)
-{
-    if (!date || !date->isValid())
-        return QJsonValue(QJsonValue::Null);
-    // With the local offset written out, so the day stays the day it was made.
-    return date->toOffsetFromUtc(date->offsetFromUtc()).toString(Qt::ISODate);
-}
-
-double oneDecimal(double value)
-{
-    return std::round(value * 10) / 10;
-}
-
-// The reading's own values; the internal power-source description it was built from stays out.
-QJsonObject readingObject(QVBatteryData& data)
-{
-    QJsonObject o;
-    o["isCharging"] = data.isCharging();
-    o["isFullyCharged"] = data.isFullyCharged();
-    o["isConnectedToPowerSource"] = data.isConnectedToPowerSource();
-    o["timeRemainingEstimate"] = data.timeRemainingEstimate();
-    o["timeTilChargedEstimate"] = data.timeTilChargedEstimate();
-    o["adapterSerialNumber"] = optionalString(data.adapterSerialNumber());
-    o["adapterWatts"] = data.adapterWatts();
-    o["cycles"] = static_cast<qint64>(data.cycles());
-    o["maxCapacity"] = static_cast<qint64>(data.maxCapacity());
-    o["maxCharge"] = static_cast<qint64>(data.maxCharge());
-    o["currentCharge"] = static_cast<qint64>(data.currentCharge());
-    o["ageTimeString"] = optionalString(data.ageTimeString());
-    o["manufactureDate"] = isoDate(data.manufactureDate());
-    o["powerUsageWatts"] = data.powerUsageWatts();
-    o["powerUsageRealtime"] = data.powerUsageRealtime();
-    o["osxHealth"] = optionalString(data.osxHealth());
-    o["voltage"] = data.voltage();
-    // Temperatures to one decimal, as the row shows them (86.9, not 86.89999854564667).
-    o["temperatureCelsius"] = oneDecimal(data.temperatureCelsius());
-    o["temperatureFahrenheit"] = oneDecimal(data.temperatureFahrenheit());
-    o["hasTemperature"] = data.hasTemperature();
-    o["chargeLevel"] = data.chargeLevel();
-    o["health"] = data.health();
-    return o;
-}
-
-} // namespace
 
 int runStatusCommand(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Prints the current battery reading as the twelve value rows (\"Title: value\" lines), "
-        "or \"No Battery Installed\" on a computer without one.");
+        "Prints the current battery reading as \"Title: value\" lines: first the state (Charging,\n"
+        "Discharging, Full, Not charging, or No battery), then the value rows, the time until full\n"
+        "after the time remaining. A value that is not known shows as \"—\".");
     parser.addOption({"json",
-                      "Print one JSON object instead: hasBattery, the rows (title, value, key) and the raw "
-                      "reading with every value under its own name (dates in ISO 8601, absent values null, temperatures to one decimal)."});
+                      "Print one JSON object instead: hasBattery, the rows (title, value, key; value null when "
+                      "not known) and the reading with every value under its own name (state, timeRemaining, "
+                      "timeUntilFull, healthStatus, ...; dates in ISO 8601, values not known null, "
+                      "temperatures to one decimal)."});
     parser.addHelpOption();
     parser.addVersionOption();
     addPowerSupplyRootOption(parser);
@@ -103,25 +52,12 @@ int runStatusCommand(const QStringList& arguments)
     const std::shared_ptr<QVBatteryData> data = manager.data();
     if (data)
         data->updateAdapterProperties();
-    const QList<QVariantMap> rows = data ? data->valuesArray() : QList<QVariantMap>();
+    const StatusReport report(data);
 
     if (parser.isSet("json")) {
-        QJsonArray jsonRows;
-        for (const QVariantMap& row : rows)
-            jsonRows.append(QJsonObject::fromVariantMap(row));
-        QJsonObject out;
-        out["hasBattery"] = data != nullptr;
-        out["rows"] = jsonRows;
-        out["reading"] = data ? QJsonValue(readingObject(*data)) : QJsonValue(QJsonValue::Null);
-        std::fputs(QJsonDocument(out).toJson(QJsonDocument::Indented).constData(), stdout);
+        std::fputs(QJsonDocument(report.json()).toJson(QJsonDocument::Indented).constData(), stdout);
         return 0;
     }
-
-    if (!data) {
-        std::puts("No Battery Installed");
-        return 0;
-    }
-    for (const QVariantMap& row : rows)
-        std::printf("%s: %s\n", qPrintable(row.value("title").toString()), qPrintable(row.value("value").toString()));
+    std::fputs(report.text().toUtf8().constData(), stdout);
     return 0;
 }

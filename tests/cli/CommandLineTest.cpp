@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -91,8 +92,12 @@ TEST(CommandLine, EachHelpListsItsOwnOptions)
         {{"--help"}, {"--store", "--power-supply-root", "status", "history", "import"}, {}},
         {{"status", "--help"}, {"--json", "--power-supply-root"}, {"--store"}},
         {{"history", "--help"}, {"--range", "--page", "--store", "1970"}, {"--power-supply-root"}},
-        {{"import", "--help"}, {"--store", "Voltara 1", "com.orlent.voltara", "Library/Containers"},
-         {"--power-supply-root", "first generation"}},
+        // Exactly the places the import looks: the file itself, or the folder that holds it there.
+        {{"import", "--help"},
+         {"--store", "Voltara 1", "com.orlent.voltara", "Data/Library/Application Support/Voltara/Voltara.sqlite",
+          "$XDG_DATA_HOME/Voltara/Voltara.sqlite"},
+         {"--power-supply-root", "first generation", "Library/Containers"}},
+        {{"status", "--help"}, {"Charging", "Not charging", "—"}, {}},
     };
     for (const auto& c : cases) {
         const CommandRun run = voltara(c.arguments, home);
@@ -103,6 +108,81 @@ TEST(CommandLine, EachHelpListsItsOwnOptions)
         for (const QString& text : c.hasNot)
             EXPECT_FALSE(run.out.contains(text)) << what << " has " << text.toStdString();
     }
+}
+
+QString fixture(const char* tree)
+{
+    return QStringLiteral(VOLTARA_FIXTURES "/power_supply/") + QLatin1String(tree);
+}
+
+// What a user meets: each case's command, its exit code, and lines of its output that must be there
+// word for word (standard output, or standard error for a failure). The status rows are the same set
+// whatever the battery does: the state first, "—" for every value not known and never an empty value,
+// "Unknown", "N/A" or "---".
+TEST(CommandLine, WhatTheCommandsSay)
+{
+    QTemporaryDir home;
+    const QString store = home.filePath("store.sqlite");
+    const QString text = home.filePath("notes.txt");
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("these are not the rows you are looking for\n");
+    }
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        QStringList lines;
+    } cases[] = {
+        {{"status", "--power-supply-root", fixture("energy_charging")},
+         0,
+         {"State: Charging", "Time Remaining: —", "Time Until Full: 0h 57m", "Age: —", "Manufacture Date: —",
+          "Temperature: —", "System Health Status: —", "Charging With: 24.0 Watts"}},
+        {{"status", "--power-supply-root", fixture("full_ac")},
+         0,
+         {"State: Full", "Time Remaining: —", "Time Until Full: —", "Charging With: —"}},
+        {{"status", "--power-supply-root", fixture("not_charging")},
+         0,
+         {"State: Not charging", "Time Remaining: —", "Charging With: —", "Capacity: 3200 / 4000 mAh"}},
+        // The window's words, then the path.
+        {{"import", "--store", store, home.filePath("nowhere")},
+         1,
+         {"Import Failed: The import could not continue because I could not locate the Voltara database. "
+          + home.filePath("nowhere") + " does not exist."}},
+        {{"import", "--store", store, home.path()},
+         1,
+         {"Import Failed: The import could not continue because I could not locate the Voltara database. "
+          + home.path() + "/Data/Library/Application Support/Voltara/Voltara.sqlite does not exist."}},
+        {{"import", "--store", store, text},
+         1,
+         {"Import Failed: Could not read the old database data. " + text + ": file is not a database."}},
+    };
+    for (const auto& c : cases) {
+        const CommandRun run = voltara(c.arguments, home);
+        const std::string what = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << what << ": " << run.err.toStdString();
+        const QString output = c.exitCode == 0 ? run.out : run.err;
+        const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& line : c.lines)
+            EXPECT_TRUE(lines.contains(line)) << what << " lacks \"" << line.toStdString() << "\":\n" << output.toStdString();
+        if (c.exitCode != 0) {
+            EXPECT_EQ(lines.size(), 1) << what << " says one thing, once:\n" << output.toStdString();
+            EXPECT_TRUE(run.out.isEmpty()) << what;
+            continue;
+        }
+        EXPECT_EQ(lines.value(0), c.lines.first()) << what << ": the state comes first";
+        EXPECT_EQ(lines.size(), 14) << what << ": every row, always";
+        for (const QString& line : lines) {
+            const QString value = line.section(QStringLiteral(": "), 1);
+            EXPECT_FALSE(value.isEmpty() || value == "Unknown" || value == "N/A" || value == "---"
+                         || value == "0.0 Watts")
+                << what << ": " << line.toStdString();
+        }
+    }
+    const QStringList age = voltara({"status", "--power-supply-root", fixture("full_ac")}, home).out.split('\n').filter("Age: ");
+    ASSERT_EQ(age.size(), 1);
+    EXPECT_TRUE(age.first().endsWith(" years")) << age.first().toStdString();   // depends on today
+    EXPECT_FALSE(QFile::exists(store)) << "a failed import leaves no store behind";
 }
 
 } // namespace

@@ -146,13 +146,14 @@ TEST_F(HistoryCommandTest, powerDayPageAsJson)
     EXPECT_EQ(ten["end"].toString(), iso(t1000.addSecs(3600), zone));
     EXPECT_EQ(store.fingerprint(), before) << "the store and the files beside it are unchanged";
 
-    // For people: the hour, then hours and minutes.
+    // For people: the hour, then hours and minutes, in columns as wide as their widest cell, under a
+    // title-case header.
     const CommandRun table = runVoltara({"power", "--range", "day", "--page", "1", "--store", store.path});
     ASSERT_EQ(table.exitCode, 0) << table.err.constData();
     const QList<QByteArray> lines = table.out.split('\n');
-    EXPECT_EQ(lines[0], "hour\tBattery\tCharging\tFully Charged\ttotal");
+    EXPECT_EQ(lines[0], "Hour              Battery  Charging  Fully Charged  Total");
     EXPECT_TRUE(lines.contains(t1000.toTimeZone(zone.zone()).toString("yyyy-MM-dd").toUtf8()
-                               + " 10:00\t0:01\t0:00\t0:00\t0:01"))
+                               + " 10:00  0:01     0:00      0:00           0:01"))
         << table.out.constData();
 }
 
@@ -232,6 +233,14 @@ TEST_F(HistoryCommandTest, chargeDayPageAsJsonAndCsv)
     EXPECT_TRUE(lines.contains(day + " 10:00,81%")) << csv.out.constData();
     EXPECT_TRUE(lines.contains(day + " 11:00,84%"));
     EXPECT_EQ(lines[1], day + " 00:00,");
+
+    // The table shows the one marker where the CSV leaves the field empty.
+    const CommandRun table = runVoltara({"charge", "--page", "1", "--store", store.path});
+    ASSERT_EQ(table.exitCode, 0) << table.err.constData();
+    const QList<QByteArray> rows = table.out.trimmed().split('\n');
+    EXPECT_EQ(rows[0], "Hour              Charge");
+    EXPECT_EQ(rows[1], day + " 00:00  —");
+    EXPECT_TRUE(rows.contains(day + " 10:00  81%")) << table.out.constData();
 }
 
 TEST_F(HistoryCommandTest, weekMonthYearAndHealth)
@@ -266,6 +275,14 @@ TEST_F(HistoryCommandTest, weekMonthYearAndHealth)
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].toObject(), (QJsonObject{{"cycles", 100}, {"maxCapacity", 5000}, {"result", 4713}}));
     EXPECT_EQ(rows[1].toObject(), (QJsonObject{{"cycles", 101}, {"maxCapacity", 5000}, {"result", 4600}}));
+
+    const CommandRun healthTable = runVoltara({"health", "--store", store.path});
+    ASSERT_EQ(healthTable.exitCode, 0) << healthTable.err.constData();
+    EXPECT_EQ(healthTable.out, "Cycles  Max Capacity  Result\n"
+                               "100     5000          4713\n"
+                               "101     5000          4600\n");
+    const CommandRun healthCsv = runVoltara({"health", "--csv", "--store", store.path});
+    EXPECT_EQ(healthCsv.out, "cycles,maxCapacity,result\n100,5000,4713\n101,5000,4600\n");
 }
 
 TEST(HistoryCommand, badArgumentsAndStoresAreClearErrors)

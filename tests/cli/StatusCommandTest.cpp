@@ -37,18 +37,23 @@ TEST(StatusCommand, PrintsTheRowsAsTitleAndValueLines)
     const CommandRun run = status({"--power-supply-root", kFixtures + "charge_discharging"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 12);
-    EXPECT_TRUE(lines[8].startsWith("Age: 9.")) << lines[8].toStdString();   // depends on today
-    lines.removeAt(8);
-    EXPECT_EQ(lines, (QStringList{"Capacity: 2565 / 4500 mAh", "Current Charge: 57%", "Current Max: 4500 mAh",
-                                  "Original Max: 5000 mAh", "Health: 90%", "System Health Status: Good",
-                                  "Time Remaining: 1h 42m", "Cycles: 321", "Manufacture Date: Mar 14, 2017",
-                                  "Temperature: 30.5°C / 86.9°F", "Power Usage: 17.1 Watts"}));
+    ASSERT_EQ(lines.size(), 14);
+    EXPECT_TRUE(lines[10].startsWith("Age: 9.")) << lines[10].toStdString();   // depends on today
+    lines.removeAt(10);
+    EXPECT_EQ(lines, (QStringList{"State: Discharging", "Capacity: 2565 / 4500 mAh", "Current Charge: 57%",
+                                  "Current Max: 4500 mAh", "Original Max: 5000 mAh", "Health: 90%",
+                                  "System Health Status: Good", "Time Remaining: 1h 42m", "Time Until Full: —",
+                                  "Cycles: 321", "Manufacture Date: Mar 14, 2017", "Temperature: 30.5°C / 86.9°F",
+                                  "Power Usage: 17.1 Watts"}));
 
+    // Without a battery the same rows, none known.
     for (const char* fixture : {"desktop_mains", "peripheral_only"}) {
         const CommandRun none = status({"--power-supply-root", kFixtures + fixture});
         EXPECT_EQ(none.exitCode, 0);
-        EXPECT_EQ(none.out, "No Battery Installed\n") << fixture;
+        EXPECT_EQ(none.out, "State: No battery\nCapacity: —\nCurrent Charge: —\nCurrent Max: —\nOriginal Max: —\n"
+                            "Health: —\nSystem Health Status: —\nTime Remaining: —\nTime Until Full: —\nCycles: —\n"
+                            "Age: —\nManufacture Date: —\nTemperature: —\nPower Usage: —\n")
+            << fixture;
     }
 }
 
@@ -57,8 +62,8 @@ TEST(StatusCommand, JsonHoldsRowsAndTheWholeReading)
     QJsonObject o = statusJson("two_batteries");
     EXPECT_TRUE(o["hasBattery"].toBool());
     const QJsonArray rows = o["rows"].toArray();
-    ASSERT_EQ(rows.size(), 12);
-    EXPECT_EQ(rows[1].toObject(), (QJsonObject{{"title", "Current Charge"}, {"value", "77%"}, {"key", "currentcharge"}}));
+    ASSERT_EQ(rows.size(), 14);
+    EXPECT_EQ(rows[2].toObject(), (QJsonObject{{"title", "Current Charge"}, {"value", "77%"}, {"key", "currentcharge"}}));
     QJsonObject reading = o["reading"].toObject();
     const QStringList properties = {
         "isCharging",       "isFullyCharged",     "isConnectedToPowerSource", "timeRemainingEstimate",
@@ -66,7 +71,8 @@ TEST(StatusCommand, JsonHoldsRowsAndTheWholeReading)
         "maxCapacity",      "maxCharge",          "currentCharge",            "ageTimeString",
         "manufactureDate",  "powerUsageWatts",    "powerUsageRealtime",       "osxHealth",
         "voltage",          "temperatureCelsius", "temperatureFahrenheit",    "chargeLevel",
-        "health"};
+        "health",           "state",              "timeRemaining",            "timeUntilFull",
+        "healthStatus"};
     for (const QString& p : properties)
         EXPECT_TRUE(reading.contains(p)) << p.toStdString();
     // The internal power-source description stays out; temperatures read as the row shows them.
@@ -90,6 +96,50 @@ TEST(StatusCommand, JsonHoldsRowsAndTheWholeReading)
     EXPECT_FALSE(o["hasBattery"].toBool());
     EXPECT_TRUE(o["rows"].toArray().isEmpty());
     EXPECT_TRUE(o["reading"].isNull());
+}
+
+// JSON: null for every value not known, the keys in the project's words, and the earlier keys
+// still there with their earlier values.
+TEST(StatusCommand, JsonHasNullsAndKeepsTheEarlierKeys)
+{
+    const struct {
+        const char* tree;
+        QJsonObject reading;   // the keys to check, with their values
+        QJsonObject rowValues; // by row key
+    } cases[] = {
+        {"energy_charging",
+         {{"state", "charging"}, {"timeRemaining", QJsonValue::Null}, {"timeUntilFull", 3420},
+          {"healthStatus", QJsonValue::Null}, {"timeRemainingEstimate", -2}, {"timeTilChargedEstimate", 3420},
+          {"osxHealth", QJsonValue::Null}, {"health", 0.9}},
+         {{"state", "Charging"}, {"timeuntilfull", "0h 57m"}, {"age", QJsonValue::Null},
+          {"temperature", QJsonValue::Null}, {"osxstatus", QJsonValue::Null}}},
+        {"charge_discharging",
+         {{"state", "discharging"}, {"timeRemaining", 6156}, {"timeUntilFull", QJsonValue::Null},
+          {"healthStatus", "Good"}, {"osxHealth", "Good"}, {"timeRemainingEstimate", 6156}, {"timeTilChargedEstimate", 65535}},
+         {{"timeremaining", "1h 42m"}, {"timeuntilfull", QJsonValue::Null}}},
+        {"not_charging",
+         {{"state", "notCharging"}, {"timeRemaining", QJsonValue::Null}, {"timeUntilFull", QJsonValue::Null},
+          {"timeRemainingEstimate", -2}, {"timeTilChargedEstimate", 65535}},
+         {{"state", "Not charging"}, {"power", QJsonValue::Null}}},
+        {"full_ac", {{"state", "full"}}, {{"state", "Full"}}},
+    };
+    for (const auto& c : cases) {
+        const CommandRun run = status({"--json", "--power-supply-root", kFixtures + c.tree});
+        ASSERT_EQ(run.exitCode, 0) << c.tree << ": " << run.err.toStdString();
+        const QJsonObject out = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        EXPECT_TRUE(out["hasBattery"].toBool()) << c.tree;
+        const QJsonObject reading = out["reading"].toObject();
+        for (auto it = c.reading.begin(); it != c.reading.end(); ++it)
+            EXPECT_EQ(reading[it.key()], it.value()) << c.tree << " reading." << it.key().toStdString();
+        QJsonObject rows;
+        for (const QJsonValue& row : out["rows"].toArray())
+            rows[row["key"].toString()] = row["value"];
+        EXPECT_EQ(rows.size(), 14) << c.tree;
+        for (auto it = c.rowValues.begin(); it != c.rowValues.end(); ++it)
+            EXPECT_EQ(rows[it.key()], it.value()) << c.tree << " row " << it.key().toStdString();
+        for (auto it = rows.begin(); it != rows.end(); ++it)
+            EXPECT_NE(it.value(), QJsonValue("\u2014")) << c.tree << ": the marker is for the text only";
+    }
 }
 
 TEST(StatusCommand, HelpAndErrors)
