@@ -23,7 +23,6 @@ function(voltara_subsystem target folder)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} Qt6::Core)
   target_compile_definitions(${target} PUBLIC
     VOLTARA_VERSION="${PROJECT_VERSION}"
-    VOLTARA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VOLTARA_HELP_URL="${VOLTARA_HELP_URL}"
     VOLTARA_SUPPORT_URL="${VOLTARA_SUPPORT_URL}"
     VOLTARA_RATING_URL="${VOLTARA_RATING_URL}"
