@@ -1,5 +1,7 @@
 #include "app/QVAppDelegate.h"
 
+#include "alerts/KZUserNotification.h"
+#include "alerts/KZUserNotificationCenter.h"
 #include "alerts/QVBatteryNotifications.h"
 #include "companion/KZCConfig.h"
 #include "companion/KZCHappinessManager.h"
@@ -83,8 +85,17 @@ void QVAppDelegate::applicationDidFinishLaunching()
 
 void QVAppDelegate::setupCoreData()
 {
-    // A store that cannot be opened is logged by the store; Voltara runs on without history.
-    QVHistoryStore::sharedStore()->open();
+    // A store that cannot be opened is logged by the store; Voltara runs on without history. A
+    // damaged store is moved aside and read into a new one, and the user is told once (here, and in
+    // the Extras pane for as long as Voltara runs).
+    QVHistoryStore::sharedStore()->open([](const QVStoreRescueReport& report) {
+        auto notification = std::make_shared<KZUserNotification>();
+        notification->setTitle(QStringLiteral("Voltara"));
+        notification->setSubtitle(report.title());
+        notification->setInformativeText(report.message());
+        notification->setHasActionButton(false);
+        KZUserNotificationCenter::defaultNotificationCenter().deliverNotification(notification);
+    });
 }
 
 void QVAppDelegate::startSnapshotRecorder()

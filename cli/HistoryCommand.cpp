@@ -2,7 +2,6 @@
 
 #include "history/calculators/QVChartItem.h"
 #include "cli/CommonOptions.h"
-#include "cli/DeferredTermination.h"
 #include "cli/HistoryPicture.h"
 #include "cli/TextTable.h"
 #include "history/calendar/KZDateFormatter.h"
@@ -356,8 +355,8 @@ int runHistoryCommand(const QStringList& arguments)
 
     applyCommonOptions(parser);
     const QString path = storePath();
-    // The store is read where it is and closed before the process ends, also on a signal.
-    const DeferredTermination deferred;
+    // The store is read where it is and nothing beside it changes, so a signal may end the command
+    // at any moment.
     const auto store = std::make_shared<QVHistoryStore>();
     QString error;
     if (!store->openReadOnlyAtPath(path, &error)) {

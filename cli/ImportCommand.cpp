@@ -129,7 +129,8 @@ int runImportCommand(const QStringList& arguments)
     const DeferredTermination deferred;
     const std::shared_ptr<QVHistoryStore> store = QVHistoryStore::sharedStore();
     if (!store->open()) {
-        printLine(stderr, QStringLiteral("voltara import: the history store %1 cannot be used").arg(store->path()));
+        printLine(stderr, QStringLiteral("voltara import: the history store %1 cannot be used: %2")
+                              .arg(store->path(), store->openFailure()));
         return 1;
     }
 

@@ -47,13 +47,20 @@ QString QVExtrasPreferencesViewController::snapshotCountText(std::int64_t count)
 void QVExtrasPreferencesViewController::updateSnapshotCount()
 {
     const std::shared_ptr<QVHistoryStore> store = QVHistoryStore::sharedStore();
+    // What happened to a store that could not be used leads, for as long as Voltara runs.
+    const QString rescue = store->rescueReport()
+                               ? QStringLiteral("%1: %2\n").arg(store->rescueReport()->title(), store->rescueReport()->message())
+                               : QString();
     if (!store->isOpen()) {
-        ui->storePathLabel->setText(QStringLiteral("The history store is not open."));
+        ui->storePathLabel->setText(rescue + (store->openFailure().isEmpty()
+                                                  ? QStringLiteral("The history store is not open.")
+                                                  : QStringLiteral("The history store could not be opened: %1.")
+                                                        .arg(store->openFailure())));
         ui->snapshotCountLabel->setText(QString());
         m_snapshotCount = -1;
         return;
     }
-    ui->storePathLabel->setText(QStringLiteral("The history is kept in %1.").arg(QDir::toNativeSeparators(store->path())));
+    ui->storePathLabel->setText(rescue + QStringLiteral("The history is kept in %1.").arg(QDir::toNativeSeparators(store->path())));
     ui->snapshotCountLabel->setText(snapshotCountText(-1));
     m_snapshotCount = -1;
     struct Count {

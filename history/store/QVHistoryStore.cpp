@@ -1,6 +1,7 @@
 #include "history/store/QVHistoryStore.h"
 
 #include "history/store/QVStoreOpener.h"
+#include "history/store/QVStoreRescue.h"
 #include "platform/log/Log.h"
 
 #include <QDir>
@@ -61,6 +62,11 @@ QString QVHistoryStore::defaultStorePath()
         if (QFileInfo(inDocuments).isFile())
             return inDocuments;
     }
+    return dataStorePath();
+}
+
+QString QVHistoryStore::dataStorePath()
+{
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     if (dataHome.isEmpty())
         dataHome = QDir::homePath() + "/.local/share";
@@ -69,11 +75,71 @@ QString QVHistoryStore::defaultStorePath()
     return QDir(folder).filePath("Voltara.sqlite");
 }
 
-bool QVHistoryStore::open()
+bool QVHistoryStore::open(RescueObserver rescued)
 {
-    if (m_openAttempted)
+    if (m_openAttempted || m_readers.isClosed())
         return m_open;
-    return openAtPath(defaultStorePath());
+    m_openAttempted = true;
+    const QString path = defaultStorePath();
+    QVStoreRefusal refusal;
+    if (openWriter(path, &refusal))
+        return true;
+    using Kind = QVStoreRefusal::Kind;
+    if (refusal.kind == Kind::Unusable)
+        return false;
+    const QString dataPath = dataStorePath();
+    if (refusal.kind == Kind::Foreign && path != dataPath && qEnvironmentVariableIsEmpty("VOLTARA_STORE")) {
+        // A file of the store's name in the documents folder that is not a store of ours is someone
+        // else's: it is left alone, and the data folder's store is used.
+        QVStoreRescueReport report;
+        report.kind = QVStoreRescueReport::Kind::LeftAlone;
+        report.original = path;
+        report.reason = refusal.reason;
+        report.storePath = dataPath;
+        m_rescueReport = std::make_shared<QVStoreRescueReport>(report);
+        QVStoreRefusal dataRefusal;
+        const bool opened = openWriter(dataPath, &dataRefusal)
+                            || (dataRefusal.kind != Kind::Unusable && rescue(dataPath, dataRefusal, rescued));
+        if (rescued && m_rescueReport->kind == QVStoreRescueReport::Kind::LeftAlone)
+            rescued(*m_rescueReport);
+        return opened;
+    }
+    return rescue(path, refusal, std::move(rescued));
+}
+
+bool QVHistoryStore::rescue(const QString& path, const QVStoreRefusal& refusal, RescueObserver rescued)
+{
+    QString error;
+    const QString movedTo = QVStoreRescue::moveAside(path, QDate::currentDate(), &error);
+    if (movedTo.isEmpty()) {
+        m_openFailure = QStringLiteral("%1, and it could not be moved aside: %2").arg(refusal.reason, error);
+        QVLog(QStringLiteral("The history store %1 is unusable (%2)").arg(path, m_openFailure));
+        return false;
+    }
+    QVLog(QStringLiteral("The history store %1 could not be used (%2); it was moved to %3").arg(path, refusal.reason, movedTo));
+    if (!openWriter(path, nullptr))
+        return false;
+    QVStoreRescueReport report;
+    report.kind = QVStoreRescueReport::Kind::MovedAside;
+    report.original = path;
+    report.reason = refusal.reason;
+    report.movedTo = movedTo;
+    report.storePath = path;
+    m_rescueReport = std::make_shared<QVStoreRescueReport>(report);
+    auto problem = std::make_shared<QString>();
+    saveInBackground(
+        [movedTo, problem](QVPrivateContext& context) { QVStoreRescue::recoverInto(movedTo, context, problem.get()); },
+        [report = m_rescueReport, problem, rescued = std::move(rescued)](const QVSaveResult& saved) {
+            report->recovered = saved.inserted;
+            report->recoveryProblem = saved.ok ? *problem : saved.error;
+            QVLog(QStringLiteral("Recovered %1 snapshots from %2%3")
+                      .arg(saved.inserted)
+                      .arg(report->movedTo,
+                           report->recoveryProblem.isEmpty() ? QString() : "; not read: " + report->recoveryProblem));
+            if (rescued)
+                rescued(*report);
+        });
+    return true;
 }
 
 bool QVHistoryStore::openAtPath(const QString& path)
@@ -82,12 +148,23 @@ bool QVHistoryStore::openAtPath(const QString& path)
     if (m_openAttempted || m_readers.isClosed())
         return m_open;
     m_openAttempted = true;
+    return openWriter(path, nullptr);
+}
+
+bool QVHistoryStore::openWriter(const QString& path, QVStoreRefusal* refusal)
+{
     m_path = path;
     m_readers.setPath(path);
     QVStoreSchema::Writer statements;
-    sqlite3* db = QVStoreOpener::openForWriting(path, m_busyTimeoutMs, statements);
-    if (!db)
+    QVStoreRefusal why;
+    sqlite3* db = QVStoreOpener::openForWriting(path, m_busyTimeoutMs, statements, &why);
+    if (refusal)
+        *refusal = why;
+    if (!db) {
+        m_openFailure = why.reason;
         return false;
+    }
+    m_openFailure.clear();
     m_readers.open(QVReadAccess::ofWritableStore(path));
     m_writer.start(path, db, std::move(statements));
     m_open = true;
@@ -113,8 +190,11 @@ bool QVHistoryStore::openReadOnlyAtPath(const QString& path, QString* error)
     m_writer.setRefusal(QStringLiteral("the history store is open for reading only"));
     QVReadAccess access;
     sqlite3* first = QVStoreOpener::openForReading(path, access, error);
-    if (!first)
+    if (!first) {
+        if (error)
+            m_openFailure = *error;
         return false;
+    }
     m_readers.open(std::move(access), first);
     m_open = true;
     return true;
@@ -123,7 +203,8 @@ bool QVHistoryStore::openReadOnlyAtPath(const QString& path, QString* error)
 QString QVHistoryStore::readRefusal() const
 {
     if (!m_openAttempted || (!m_open && !m_readers.isClosed()))
-        return QStringLiteral("the store is not open");
+        return m_openFailure.isEmpty() ? QStringLiteral("the store is not open")
+                                       : QStringLiteral("the store could not be opened: %1").arg(m_openFailure);
     m_writer.waitForHandedOver();
     return {};
 }

@@ -5,6 +5,8 @@
 #include "history/store/QVSnapshot.h"
 #include "history/store/QVSnapshotFilter.h"
 #include "history/store/QVStoreReaders.h"
+#include "history/store/QVStoreRefusal.h"
+#include "history/store/QVStoreRescueReport.h"
 #include "history/store/QVStoreSchema.h"
 #include "history/store/QVStoreWriter.h"
 #include "platform/dispatch/Background.h"
@@ -38,7 +40,10 @@
 // closes every connection, so only the store file is left (the log is checkpointed and removed).
 //
 // A file that cannot be opened, is corrupt, or is not a store of ours is logged and left untouched;
-// the store then stays closed: saves keep nothing and reads fail.
+// the store then stays closed: saves keep nothing and reads fail (saying why). Only open(), the
+// application's open of its own store, does more: a damaged store is moved aside and read into a
+// new one, and a foreign file in the documents folder gives way to the data folder's store
+// (QVStoreRescue; rescueReport() tells what happened).
 //
 // Reads tell failure from an empty result: every read takes an optional `error`; on failure the
 // result is empty (false for visitValues) and `error`, when given, holds a one-line reason. With no
@@ -58,11 +63,23 @@ public:
     QVHistoryStore& operator=(const QVHistoryStore&) = delete;
 
     // Where the store lives: $VOLTARA_STORE if set; else "Voltara.sqlite" in the documents folder if
-    // that file exists; else $XDG_DATA_HOME/Voltara/Voltara.sqlite (the folder is created).
+    // that file exists; else dataStorePath().
     static QString defaultStorePath();
+    // $XDG_DATA_HOME/Voltara/Voltara.sqlite (the folder is created).
+    static QString dataStorePath();
 
     // S1: opens the store at defaultStorePath(). Once per instance; a failed open is not retried.
-    bool open();
+    // A file there that is damaged, or is not a store of ours, is moved aside ("Voltara-damaged-
+    // YYYY-MM-DD.sqlite" beside it) and a new store takes its place, into which every row that can
+    // still be read is written in the background; a foreign file in the documents folder is left as
+    // it is and the data folder's store is used instead. Either way rescueReport() says so, and
+    // `rescued` is called on the main thread once the report is complete. Main thread.
+    using RescueObserver = std::function<void(const QVStoreRescueReport&)>;
+    bool open(RescueObserver rescued = {});
+    // What open() did with a file it could not use; null when there was none. Main thread.
+    const QVStoreRescueReport* rescueReport() const { return m_rescueReport.get(); }
+    // Why the store is not open (empty when it is, or when no open was tried).
+    QString openFailure() const { return m_openFailure; }
     // S1 on a given file (created when missing). Returns false (and logs) when it cannot be used.
     bool openAtPath(const QString& path);
     // Opens an existing store for reading only, where it is: no file is created or copied, no row is
@@ -135,10 +152,18 @@ public:
     void waitUntilWritten() const;
 
 private:
+    // Opens the writer on `path`; `refusal` says why it could not.
+    bool openWriter(const QString& path, QVStoreRefusal* refusal);
+    // Moves the unusable file at `path` aside, opens a new store there and starts reading the old
+    // rows into it. False when the file cannot be moved or the new store not opened.
+    bool rescue(const QString& path, const QVStoreRefusal& refusal, RescueObserver rescued);
+
     // The readers' gate: why a read fails now, or empty once the writes handed over before it are written.
     QString readRefusal() const;
 
     QString m_path;
+    QString m_openFailure;
+    std::shared_ptr<QVStoreRescueReport> m_rescueReport;   // shared with the recovery's completion
     std::atomic<bool> m_open{false};
     bool m_openAttempted = false;
     bool m_readOnly = false;

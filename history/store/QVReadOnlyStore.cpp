@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <limits>
+
 #include <sqlite3.h>
 
 using namespace QVStoreSchema;
@@ -80,6 +82,7 @@ struct QVReadOnlyStore::Private {
     sqlite3* db = nullptr;
     QString select;   // the 13 attributes in QVSnapshot's order
     QString from;     // the snapshot table, or our snapshots joined with their battery states
+    QString rowid;    // the snapshot table's row id
     double dateOffset = 0;   // plain layouts: added to the stored date
     QDeadlineTimer deadline;
 
@@ -146,6 +149,7 @@ std::unique_ptr<QVReadOnlyStore> QVReadOnlyStore::openStore(const QString& path,
     if (firstGeneration.contains("ZDATE")) {
         store->m_layout = Layout::FirstGeneration;
         d.from = QStringLiteral("\"ZQVSNAPSHOT\"");
+        d.rowid = QStringLiteral("\"ZQVSNAPSHOT\".rowid");
         d.dateOffset = referenceDateOffset;
         for (const QString& name : names) {
             const QString column = "Z" + name.toUpper();
@@ -153,6 +157,7 @@ std::unique_ptr<QVReadOnlyStore> QVReadOnlyStore::openStore(const QString& path,
         }
     } else if (ours.contains("DATEKEY")) {
         store->m_layout = Layout::Voltara;
+        d.rowid = QStringLiteral("\"QVSnapshot\".rowid");
         store->m_coded = true;
         // From version 4 on, the battery state of a row is a row of its own table (read only when
         // that is a table with an id); a row whose state is not there reads it as absent.
@@ -173,6 +178,7 @@ std::unique_ptr<QVReadOnlyStore> QVReadOnlyStore::openStore(const QString& path,
         }
     } else if (ours.contains("DATE")) {
         store->m_layout = Layout::Voltara;
+        d.rowid = QStringLiteral("\"QVSnapshot\".rowid");
         d.from = QStringLiteral("\"QVSnapshot\"");
         for (const QString& name : names)
             select << (ours.contains(name.toUpper()) ? ofItsKind(name, name, name) : QStringLiteral("NULL"));
@@ -220,4 +226,103 @@ std::vector<QVSnapshot> QVReadOnlyStore::fetchAll(QString* error) const
         fail();
     sqlite3_finalize(s);
     return rows;
+}
+
+std::int64_t QVReadOnlyStore::recoverRows(const std::function<void(const QVSnapshot&)>& row, QString* error) const
+{
+    constexpr int pageRows = 256;
+    const QByteArray pageSql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 > ?1 ORDER BY %1 LIMIT %4")
+                                   .arg(d->rowid, d->select, d->from)
+                                   .arg(pageRows)
+                                   .toUtf8();
+    const QByteArray nextSql =
+        QStringLiteral("SELECT %1 FROM %2 WHERE %1 >= ?1 ORDER BY %1 LIMIT 1").arg(d->rowid, d->from).toUtf8();
+    std::int64_t recovered = 0;
+    const auto problem = [&] {
+        const QString why = d->failure();
+        if (error)
+            *error = why;
+        return why;
+    };
+    sqlite3_stmt* page = nullptr;
+    sqlite3_stmt* next = nullptr;
+    if (sqlite3_prepare_v2(d->db, pageSql.constData(), -1, &page, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(d->db, nextSql.constData(), -1, &next, nullptr) != SQLITE_OK) {
+        QVLog(QStringLiteral("Could not read the damaged store: %1").arg(problem()));
+        sqlite3_finalize(page);
+        sqlite3_finalize(next);
+        return 0;
+    }
+    sqlite3_int64 last = std::numeric_limits<sqlite3_int64>::min();
+    bool landed = false;   // `last` is just before the row a search for a readable row found
+    for (;;) {
+        sqlite3_reset(page);
+        sqlite3_bind_int64(page, 1, last);
+        d->startStatement();
+        int rc, rows = 0;
+        while ((rc = sqlite3_step(page)) == SQLITE_ROW) {
+            last = sqlite3_column_int64(page, 0);
+            row(m_coded ? read(page, 1) : readPlain(page, 1, d->dateOffset));
+            ++rows;
+            ++recovered;
+        }
+        if (rows > 0)
+            landed = false;
+        if (rc == SQLITE_DONE) {
+            if (rows < pageRows)
+                break;
+            continue;
+        }
+        // Past the part that cannot be read: the first row id after it from which rows can be found
+        // again, looked for at ever larger steps, then narrowed down, so that no readable row after
+        // the damage is skipped. A found row that still cannot be read is left out.
+        QVLog(QStringLiteral("Stepping over a damaged part of the store after row %1: %2").arg(last).arg(problem()));
+        if (rows == 0 && landed)
+            ++last;
+        landed = false;
+        sqlite3_int64 foundRow = 0;
+        const auto probe = [&](sqlite3_int64 from) {
+            sqlite3_reset(next);
+            sqlite3_bind_int64(next, 1, from);
+            d->startStatement();
+            const int rc = sqlite3_step(next);
+            if (rc == SQLITE_ROW)
+                foundRow = sqlite3_column_int64(next, 0);
+            return rc == SQLITE_ROW || rc == SQLITE_DONE ? rc : SQLITE_ERROR;
+        };
+        sqlite3_int64 bad = last, good = 0;
+        int goodResult = SQLITE_ERROR;
+        for (sqlite3_int64 step = 1; step <= (sqlite3_int64(1) << 62); step *= 2) {
+            if (last > std::numeric_limits<sqlite3_int64>::max() - step)
+                break;
+            const int result = probe(last + step);
+            if (result != SQLITE_ERROR) {
+                good = last + step;
+                goodResult = result;
+                break;
+            }
+            bad = last + step;
+        }
+        if (goodResult == SQLITE_ERROR)
+            break;
+        sqlite3_int64 goodRow = foundRow;
+        while (good - bad > 1) {
+            const sqlite3_int64 middle = bad + (good - bad) / 2;
+            const int result = probe(middle);
+            if (result == SQLITE_ERROR) {
+                bad = middle;
+            } else {
+                good = middle;
+                goodResult = result;
+                goodRow = foundRow;
+            }
+        }
+        if (goodResult == SQLITE_DONE)
+            break;
+        last = goodRow - 1;
+        landed = true;
+    }
+    sqlite3_finalize(page);
+    sqlite3_finalize(next);
+    return recovered;
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +35,10 @@ public:
     // S7: every QVSnapshot row, in no defined order (in practice: the file's row order). Empty, with
     // `error` set, when they cannot be read.
     std::vector<QVSnapshot> fetchAll(QString* error = nullptr) const;
+    // Every row that can still be read from a damaged file, in the order of the snapshot table's row
+    // ids, a page at a time: a part of the table that cannot be read is stepped over. Returns the
+    // number of rows handed to `row`; `error` gets the last problem met (empty when there was none).
+    std::int64_t recoverRows(const std::function<void(const QVSnapshot&)>& row, QString* error = nullptr) const;
 
     // How long one statement may run (settable for tests).
     static int statementTimeoutMs;

@@ -28,8 +28,11 @@ bool isUncommittedCreation(const QString& path)
 
 } // namespace
 
-QString QVStoreHeader::refusal(const QString& path)
+QString QVStoreHeader::refusal(const QString& path, QVStoreRefusal::Kind* kind)
 {
+    QVStoreRefusal::Kind ignored;
+    QVStoreRefusal::Kind& verdict = kind ? *kind : ignored;
+    verdict = QVStoreRefusal::Kind::Unusable;
     QFile file(path);
     if (!file.exists() || file.size() == 0)
         return {};
@@ -41,6 +44,8 @@ QString QVStoreHeader::refusal(const QString& path)
         reason = QStringLiteral("not a Voltara history store (not a SQLite database)");
     else if (headerField(header, 68) != static_cast<quint32>(QVStoreSchema::applicationID))
         reason = QStringLiteral("not a Voltara history store");
+    if (!reason.isEmpty())
+        verdict = QVStoreRefusal::Kind::Foreign;
     else if (headerField(header, 60) > static_cast<quint32>(QVStoreSchema::version))
         return QStringLiteral("written by a newer version of Voltara (store version %1)").arg(headerField(header, 60));
     if (!reason.isEmpty() && isUncommittedCreation(path))

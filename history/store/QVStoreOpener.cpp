@@ -29,7 +29,27 @@ QByteArray readOnlyUri(const QString& path, bool readOnlySharedMemory)
     return uri;
 }
 
-enum class ReadMode { InPlace, SharedMemoryOnly, Copy };
+// SQLite's result codes for a file whose content makes no sense as a database.
+bool isCorruption(int code)
+{
+    return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB;
+}
+
+// "ok", or the first problem SQLite's quick check finds (or why it could not run), on one line.
+QString quickCheck(sqlite3* db)
+{
+    sqlite3_stmt* check = nullptr;
+    QString verdict;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &check, nullptr) == SQLITE_OK && sqlite3_step(check) == SQLITE_ROW)
+        verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
+    else
+        verdict = lastError(db);
+    sqlite3_finalize(check);
+    verdict.remove(QStringLiteral("*** in database main ***"));
+    return verdict.simplified();
+}
+
+enum class ReadMode { SharedMemoryOnly, Immutable, Copy };
 
 // One attempt of openForReading: the first read connection, or null. An empty `error` after a failed
 // attempt means: try the next way.
@@ -37,10 +57,10 @@ sqlite3* openForReadingBy(ReadMode mode, const QString& path, QVReadAccess& acce
 {
     error->clear();
     switch (mode) {
-    case ReadMode::InPlace:
-        access.uri = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-        access.flags = SQLITE_OPEN_READWRITE;
-        access.vfs = nullptr;
+    case ReadMode::Immutable:
+        access.uri = readOnlyUri(path, false) + "&immutable=1";
+        access.flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        access.vfs = QVNoCreateVfs::name();
         break;
     case ReadMode::SharedMemoryOnly:
         access.uri = readOnlyUri(path, true);
@@ -75,9 +95,6 @@ sqlite3* openForReadingBy(ReadMode mode, const QString& path, QVReadAccess& acce
             return refuse(QStringLiteral("not a Voltara history store (not a SQLite database)"));
         return refuse(lastError(db));
     }
-    // A file that SQLite could open only for reading is read through its shared memory, or a copy.
-    if (mode == ReadMode::InPlace && sqlite3_db_readonly(db, "main") == 1)
-        return refuse(QString());
     if (queryInt(db, "PRAGMA application_id") != applicationID)
         return refuse(QStringLiteral("not a Voltara history store"));
     const long long version = queryInt(db, "PRAGMA user_version");
@@ -97,16 +114,28 @@ sqlite3* openForReadingBy(ReadMode mode, const QString& path, QVReadAccess& acce
 
 } // namespace
 
-sqlite3* QVStoreOpener::openForWriting(const QString& path, int busyTimeoutMs, Writer& statements)
+sqlite3* QVStoreOpener::openForWriting(const QString& path, int busyTimeoutMs, Writer& statements,
+                                       QVStoreRefusal* refusal)
 {
-    const auto fail = [&](const QString& reason) -> sqlite3* {
+    using Kind = QVStoreRefusal::Kind;
+    const auto fail = [&](const QString& reason, Kind kind = Kind::Unusable) -> sqlite3* {
         QVLog(QStringLiteral("Could not open the history store %1: %2. The file was left as it is.").arg(path, reason));
+        if (refusal)
+            *refusal = {kind, reason};
         return nullptr;
     };
 
-    QString reason = QVStoreHeader::refusal(path);
+    // A FIFO or a device in the place of the store or of a side file is never opened: opening one
+    // blocks, or reads what is not a file.
+    for (const QString& file : {path, path + "-wal", path + "-shm", path + "-journal"}) {
+        const QFileInfo info(file);
+        if ((info.exists() || info.isSymLink()) && !info.isFile())
+            return fail(QStringLiteral("%1 is not a regular file").arg(QFileInfo(file).fileName()));
+    }
+    Kind headerKind = Kind::Unusable;
+    QString reason = QVStoreHeader::refusal(path, &headerKind);
     if (!reason.isEmpty())
-        return fail(reason);
+        return fail(reason, headerKind);
     if (!QFileInfo(path).dir().exists() && !QDir().mkpath(QFileInfo(path).absolutePath()))
         return fail(QStringLiteral("its folder cannot be created"));
 
@@ -117,14 +146,18 @@ sqlite3* QVStoreOpener::openForWriting(const QString& path, int busyTimeoutMs, W
                         SQLITE_OPEN_READWRITE | (existed ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX, nullptr)
         != SQLITE_OK) {
         error = lastError(db);
+        const Kind kind = isCorruption(sqlite3_extended_errcode(db)) ? Kind::Damaged : Kind::Unusable;
         sqlite3_close_v2(db);
-        return fail(error);
+        return fail(error, kind);
     }
     sqlite3_busy_timeout(db, busyTimeoutMs);
     // Until the file has proved to be a sound store of ours, closing must not write to it.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     const bool hadLog = QFileInfo::exists(path + "-wal"), hadSharedMemory = QFileInfo::exists(path + "-shm");
-    const auto refuse = [&](const QString& why) {
+    const auto refuse = [&](const QString& why, Kind kind = Kind::Unusable) {
+        // SQLite's own verdict on the last statement: a corrupt file is damaged, whatever the step was.
+        if (kind == Kind::Unusable && isCorruption(sqlite3_extended_errcode(db)))
+            kind = Kind::Damaged;
         sqlite3_close_v2(db);
         // Opening a write-ahead-logged file creates its (empty) side files; take away those we made.
         if (!hadLog)
@@ -133,7 +166,7 @@ sqlite3* QVStoreOpener::openForWriting(const QString& path, int busyTimeoutMs, W
             QFile::remove(path + "-shm");
         if (!existed)
             QFile::remove(path);
-        return fail(why);
+        return fail(why, kind);
     };
 
     if (sqlite3_db_readonly(db, "main") == 1)
@@ -165,20 +198,13 @@ sqlite3* QVStoreOpener::openForWriting(const QString& path, int busyTimeoutMs, W
         if (queryInt(db, "SELECT count(*) FROM sqlite_master", -1) < 0)
             return refuse(lastError(db));
         if (queryInt(db, "PRAGMA application_id") != applicationID)
-            return refuse(QStringLiteral("the file is not a Voltara history store"));
+            return refuse(QStringLiteral("the file is not a Voltara history store"), Kind::Foreign);
         const long long version = queryInt(db, "PRAGMA user_version");
         if (version < 1 || version > QVStoreSchema::version)
-            return refuse(QStringLiteral("unknown store version %1").arg(version));
-        sqlite3_stmt* check = nullptr;
-        QString verdict;
-        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
-            && sqlite3_step(check) == SQLITE_ROW)
-            verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
-        else
-            verdict = lastError(db);
-        sqlite3_finalize(check);
+            return refuse(QStringLiteral("unknown store version %1").arg(version), Kind::Damaged);
+        const QString verdict = quickCheck(db);
         if (verdict != QLatin1String("ok"))
-            return refuse(QStringLiteral("the store is damaged (%1)").arg(verdict));
+            return refuse(QStringLiteral("the store is damaged (%1)").arg(verdict), Kind::Damaged);
         if (version < QVStoreSchema::version) {
             const QByteArray setVersion = QStringLiteral("PRAGMA user_version = %1").arg(QVStoreSchema::version).toUtf8();
             if (!exec(db, "BEGIN IMMEDIATE", &error))
@@ -224,20 +250,37 @@ sqlite3* QVStoreOpener::openForReading(const QString& path, QVReadAccess& access
         reason = QStringLiteral("not a Voltara history store (empty file)");
     else
         reason = QVStoreHeader::refusal(path);
-    // Always where it is, unless SQLite can neither read it there nor make the files it needs: then
-    // a private copy of the store and its log. With a writer's shared memory beside the store (the
-    // application running, or killed), that memory is only read, and no file changes at all.
-    // Otherwise the file is opened as usual but for queries only: SQLite makes its -wal and -shm
-    // while it reads and removes them when it closes (folding a log left without its shared memory
-    // into the file: the rows stay as they are).
+    // Nothing beside the store is created, folded or removed. A FIFO or device in the place of a side
+    // file is refused, never opened (that would block).
+    for (const QString& side : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        const QFileInfo sideInfo(path + side);
+        if (reason.isEmpty() && (sideInfo.exists() || sideInfo.isSymLink()) && !sideInfo.isFile())
+            reason = QStringLiteral("%1 is not a regular file").arg(sideInfo.fileName());
+    }
+    // With a writer's shared memory beside the store (the application running, or killed), that
+    // memory is only read. A store without side files (closed cleanly) is read as it stands, with
+    // SQLite told that it does not change (no -wal or -shm is made). Otherwise (a log without its
+    // shared memory, a rollback journal, shared memory SQLite cannot use read-only) a private copy of
+    // the store and its log is read.
     const bool sharedMemory = QFileInfo::exists(path + "-shm");
+    const bool sideFiles = sharedMemory || QFileInfo::exists(path + "-wal") || QFileInfo::exists(path + "-journal");
     sqlite3* db = nullptr;
     if (reason.isEmpty() && sharedMemory)
         db = openForReadingBy(ReadMode::SharedMemoryOnly, path, access, &reason);
-    if (!db && reason.isEmpty())
-        db = openForReadingBy(ReadMode::InPlace, path, access, &reason);
+    if (!db && reason.isEmpty() && !sideFiles)
+        db = openForReadingBy(ReadMode::Immutable, path, access, &reason);
     if (!db && reason.isEmpty())
         db = openForReadingBy(ReadMode::Copy, path, access, &reason);
+    // A store that reads but is damaged is not read as if it were whole.
+    if (db) {
+        const QString verdict = quickCheck(db);
+        if (verdict != QLatin1String("ok")) {
+            sqlite3_close_v2(db);
+            db = nullptr;
+            access.copy.reset();
+            reason = QStringLiteral("the store is damaged (%1)").arg(verdict);
+        }
+    }
     if (!db && error)
         *error = reason;
     return db;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/store/QVReadAccess.h"
+#include "history/store/QVStoreRefusal.h"
 #include "history/store/QVStoreSchema.h"
 
 #include <QString>
@@ -13,8 +14,10 @@ class QVStoreOpener {
 public:
     // The write connection of the store at `path` (created when missing, migrated when of an older
     // layout, in write-ahead-log mode), with `statements` prepared on it. Null when the file cannot be
-    // used: the reason is logged and the file, with its side files, is left as it was.
-    static sqlite3* openForWriting(const QString& path, int busyTimeoutMs, QVStoreSchema::Writer& statements);
+    // used: the reason is logged (and given in `refusal`, with its kind) and the file, with its side
+    // files, is left as it was.
+    static sqlite3* openForWriting(const QString& path, int busyTimeoutMs, QVStoreSchema::Writer& statements,
+                                   QVStoreRefusal* refusal = nullptr);
     // An existing store opened where it is for reading only: no file is created, no row changed, no
     // schema created or migrated. Fills `access` (how further read connections open it) and returns
     // its first read connection; null when it cannot be read, with a one-line reason in `error`.

@@ -1,6 +1,8 @@
 #include "history/calendar/KZDateUtilities.h"
 #include "history/LocalZone.h"
 
+#include "history/store/QVHistoryStore.h"
+#include "support/DamagedStore.h"
 #include "support/EarlierStoreLayouts.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -159,20 +162,19 @@ TEST_F(HistoryCommandTest, powerDayPageAsJson)
 
 // The other states the store's files can be in when the command reads them where they are (the
 // test above reads a store whose writer is still running): the log and shared memory left by a
-// writer that ended without closing, the log alone, and a cleanly closed store without side files.
-// A log without its shared memory cannot be read without making it: SQLite folds the log into the
-// store when the command closes it (the rows stay as they are, and only the store file is left).
+// writer that ended without closing, the log alone (read from a private copy: SQLite would make the
+// shared memory and fold the log into the store), and a cleanly closed store without side files.
+// Not one byte of any of them changes, and no file appears.
 TEST_F(HistoryCommandTest, everyStateOfTheLogIsReadWithoutChangingARow)
 {
     const struct {
         const char* name;
         QStringList sideFiles;   // copied with the store while its writer is running
         bool closed;
-        bool unchanged;          // every file byte for byte, else only the store file left
     } cases[] = {
-        {"log and shared memory, no writer", {"-wal", "-shm"}, false, true},
-        {"log without shared memory", {"-wal"}, false, false},
-        {"closed, no side files", {}, true, true},   // last: closes the writer
+        {"log and shared memory, no writer", {"-wal", "-shm"}, false},
+        {"log without shared memory", {"-wal"}, false},
+        {"closed, no side files", {}, true},   // last: closes the writer
     };
     for (const auto& c : cases) {
         if (c.closed)
@@ -190,13 +192,7 @@ TEST_F(HistoryCommandTest, everyStateOfTheLogIsReadWithoutChangingARow)
         for (const QJsonValue& v : QJsonDocument::fromJson(run.out).array())
             battery += v.toObject()["values"].toArray()[0].toDouble();
         EXPECT_EQ(battery, 60) << c.name;
-        if (c.unchanged) {
-            EXPECT_EQ(folderFingerprint(folder.path()), before) << c.name << ": the store and the files beside it";
-        } else {
-            EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"Voltara.sqlite"}) << c.name;
-            const CommandRun again = runVoltara({"power", "--range", "day", "--page", "1", "--json", "--store", path});
-            EXPECT_EQ(again.out, run.out) << c.name << ": the same rows";
-        }
+        EXPECT_EQ(folderFingerprint(folder.path()), before) << c.name << ": the store and the files beside it";
     }
 }
 
@@ -297,6 +293,27 @@ TEST(HistoryCommand, badArgumentsAndStoresAreClearErrors)
     }
     const QString empty = dir.filePath("empty.sqlite");
     QFile(empty).open(QIODevice::WriteOnly);
+    // A store with a damaged page, and sound stores with a FIFO in the place of a side file (opening
+    // one would block for ever), each in a folder of its own.
+    QTemporaryDir damagedDir, fifoLogDir, fifoMemoryDir;
+    const QString damaged = damagedDir.filePath("Voltara.sqlite");
+    {
+        QVHistoryStore writer;
+        ASSERT_TRUE(writer.openAtPath(damaged));
+        for (int i = 1; i <= 2000; ++i) {
+            QVSnapshot row;
+            row.date = i;
+            row.chargeLevel = 50;
+            writer.saveSnapshot(row);
+        }
+    }
+    ASSERT_GT(damageOneLeafPage(damaged), 0);
+    const QByteArray damagedBefore = folderFingerprint(damagedDir.path());
+    const QString fifoLog = fifoLogDir.filePath("Voltara.sqlite"), fifoMemory = fifoMemoryDir.filePath("Voltara.sqlite");
+    for (const auto& [store, side] : {std::pair{fifoLog, "-wal"}, std::pair{fifoMemory, "-shm"}}) {
+        ASSERT_TRUE(QFile::copy(damaged, store));
+        ASSERT_EQ(mkfifo(QFile::encodeName(store + side).constData(), 0600), 0);
+    }
     const struct {
         QStringList arguments;
         const char* message;
@@ -304,6 +321,10 @@ TEST(HistoryCommand, badArgumentsAndStoresAreClearErrors)
         {{"power", "--store", missing}, "records a snapshot there once a minute"},
         {{"power", "--store", text}, "not a Voltara history store"},
         {{"charge", "--store", empty}, "not a Voltara history store"},
+        {{"power", "--store", damaged}, "the store is damaged"},
+        {{"health", "--store", damaged}, "the store is damaged"},
+        {{"power", "--store", fifoLog}, "Voltara.sqlite-wal is not a regular file"},
+        {{"charge", "--store", fifoMemory}, "Voltara.sqlite-shm is not a regular file"},
         {{"power", "--range", "decade", "--store", text}, "unknown range"},
         {{"power", "--page", "-1", "--store", text}, "page"},
         {{"power", "--page", "two", "--store", text}, "page"},
@@ -326,6 +347,9 @@ TEST(HistoryCommand, badArgumentsAndStoresAreClearErrors)
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing"))) << "nothing is created for a missing store";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no files appear beside the others";
+    EXPECT_EQ(folderFingerprint(damagedDir.path()), damagedBefore) << "the damaged store is left as it is";
+    EXPECT_EQ(QDir(fifoLogDir.path()).entryList(QDir::Files | QDir::System).size(), 2);
+    EXPECT_EQ(QDir(fifoMemoryDir.path()).entryList(QDir::Files | QDir::System).size(), 2);
 }
 
 } // namespace

@@ -896,18 +896,23 @@ TEST_F(HistoryStoreTest, AReadOfADamagedStoreFailsInsteadOfFindingNothing)
         f.seek(4096 * 5);   // the type byte of a leaf page of the snapshots
         f.write(QByteArray(1, '\x01'));
     }
+    // The read-only open checks the store first: it is refused, not read in part, and every read
+    // says why.
     QVHistoryStore store;
-    ASSERT_TRUE(store.openReadOnlyAtPath(path()));
     QString error;
-    EXPECT_TRUE(store.fetchSnapshots({}, &error).empty());
-    EXPECT_FALSE(error.isEmpty());
-    error.clear();
-    EXPECT_FALSE(store.visitValues({}, {"date"}, [](const double*) {}, &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(store.count(QVSnapshotFilter::onBattery()), -1);
-    error.clear();
-    EXPECT_TRUE(store.fetchDates(QVSnapshotFilter::dateRange(1e9, 2e9), &error).empty());
-    EXPECT_TRUE(error.isEmpty()) << "no rows is not a failure";
+    EXPECT_FALSE(store.openReadOnlyAtPath(path(), &error));
+    EXPECT_TRUE(error.startsWith("the store is damaged (")) << error.toStdString();
+    EXPECT_FALSE(error.contains('\n')) << error.toStdString();
+    for (const auto& read : std::vector<std::function<bool(QString*)>>{
+             [&](QString* e) { return !store.fetchSnapshots({}, e).empty(); },
+             [&](QString* e) { return store.visitValues({}, {"date"}, [](const double*) {}, e); },
+             [&](QString* e) { return store.count(QVSnapshotFilter::onBattery(), e) >= 0; },
+             [&](QString* e) { return !store.fetchDates(QVSnapshotFilter::dateRange(1e9, 2e9), e).empty(); },
+         }) {
+        QString why;
+        EXPECT_FALSE(read(&why));
+        EXPECT_TRUE(why.contains("the store is damaged")) << why.toStdString();
+    }
 }
 
 TEST_F(HistoryStoreTest, StorePlaceFollowsOverrideThenDocumentsThenDataFolder)

@@ -1,6 +1,6 @@
 #pragma once
 
-// First-generation stores with damaged pages, as a failing disk or an interrupted copy leaves them.
+// Stores with damaged pages, as a failing disk or an interrupted copy leaves them.
 #include "support/FirstGenerationStore.h"
 
 #include <QFile>
@@ -45,4 +45,31 @@ inline QString makeDamagedFirstGenerationStore(const QString& container, int row
         }
     }
     return path;
+}
+
+// Overwrites one leaf page of `table` in the middle of the store file at `path`, as a failing disk
+// does; returns how many rows that page held (-1 when no such page was found).
+inline qint64 damageOneLeafPage(const QString& path, const char* table = "QVSnapshot")
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    const auto integer = [db](const QByteArray& sql) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
+        const qint64 value = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+        sqlite3_finalize(s);
+        return value;
+    };
+    const QByteArray leaves = QByteArray("FROM dbstat WHERE name = '") + table + "' AND pagetype = 'leaf'";
+    const qint64 pageSize = integer("PRAGMA page_size");
+    const qint64 count = integer("SELECT count(*) " + leaves);
+    const qint64 page = integer("SELECT pageno " + leaves + " ORDER BY pageno LIMIT 1 OFFSET " + QByteArray::number(count / 2));
+    const qint64 rows = integer("SELECT ncell FROM dbstat WHERE pageno = " + QByteArray::number(page));
+    sqlite3_close(db);
+    QFile file(path);
+    if (page <= 1 || rows <= 0 || !file.open(QIODevice::ReadWrite))
+        return -1;
+    file.seek((page - 1) * pageSize);
+    file.write(QByteArray(pageSize, 'X'));
+    return rows;
 }
