@@ -1,6 +1,7 @@
 #include "app/QVAppDelegate.h"
 
 #include "alerts/QVBatteryNotifications.h"
+#include "app/QVChargeLimitController.h"
 #include "companion/KZCConfig.h"
 #include "companion/KZCHappinessManager.h"
 #include "companion/KZCWelcomeNotifications.h"
@@ -95,6 +96,8 @@ void QVAppDelegate::startSnapshotRecorder()
 void QVAppDelegate::startAlertEngine()
 {
     QVBatteryNotifications::sharedNotificationCenter().start();
+    // The charge limit set here is set again when a resume reset it.
+    QVChargeLimitController::sharedController().watchResume();
 }
 
 void QVAppDelegate::addNotificationObservers()
