@@ -3,6 +3,7 @@
 #include "alerts/KZUserNotification.h"
 #include "alerts/KZUserNotificationCenter.h"
 #include "alerts/QVBatteryNotifications.h"
+#include "app/QVChargeLimitController.h"
 #include "companion/KZCConfig.h"
 #include "companion/KZCHappinessManager.h"
 #include "companion/KZCWelcomeNotifications.h"
@@ -106,6 +107,8 @@ void QVAppDelegate::startSnapshotRecorder()
 void QVAppDelegate::startAlertEngine()
 {
     QVBatteryNotifications::sharedNotificationCenter().start();
+    // The charge limit set here is set again when a resume reset it.
+    QVChargeLimitController::sharedController().watchResume();
 }
 
 void QVAppDelegate::addNotificationObservers()

@@ -159,6 +159,15 @@ void QVBatteryData::updateBatteryProperties()
     else
         m_timeTilChargedEstimate = static_cast<double>(*battery.minutesToFull) * 60.0;
 
+    m_chargeEndThreshold = battery.chargeEndThreshold;
+    m_chargeStartThreshold = battery.chargeStartThreshold;
+    m_chargeBehaviour = battery.chargeBehaviour;
+    m_chargeType = battery.chargeType;
+    // Under a charge limit the time until full is the time until the limit.
+    if (m_timeTilChargedEstimate > 0 && m_timeTilChargedEstimate != kNoTimeTilCharged && battery.percent)
+        m_timeTilChargedEstimate = secondsUntilChargeTarget(m_timeTilChargedEstimate,
+                                                            static_cast<double>(*battery.percent), chargeLimit());
+
     if (battery.temperatureCelsius) {
         m_temperatureCelsius = *battery.temperatureCelsius;
         m_temperatureFahrenheit = m_temperatureCelsius * static_cast<double>(1.8f) + 32.0;
@@ -251,6 +260,50 @@ double QVBatteryData::chargeLevel() const
     if (x == 1.0)
         return m_isCharging ? static_cast<double>(0.99f) : 1.0;
     return x;
+}
+
+std::optional<qint64> QVBatteryData::chargeLimit() const
+{
+    if (m_chargeEndThreshold && *m_chargeEndThreshold > 0 && *m_chargeEndThreshold < 100)
+        return m_chargeEndThreshold;
+    return std::nullopt;
+}
+
+bool QVBatteryData::isHeldAtChargeLimit() const
+{
+    const auto limit = chargeLimit();
+    if (!limit || !m_isConnectedToPowerSource || m_isCharging)
+        return false;
+    // Drivers without a start threshold charge again a few percent below the limit.
+    constexpr qint64 kBandWithoutStart = 5;
+    const qint64 floor = m_chargeStartThreshold && *m_chargeStartThreshold < *limit ? *m_chargeStartThreshold
+                                                                                   : *limit - kBandWithoutStart;
+    // One percent above the limit is still held there: drivers stop at the level they see, and
+    // the shown percentage is rounded.
+    const qint64 level = qRound64(chargeLevel() * 100.0);
+    return level >= floor && level <= *limit + 1;
+}
+
+QString QVBatteryData::heldAtChargeLimitText() const
+{
+    return QStringLiteral("Held at %1% (charge limit)").arg(chargeLimit().value_or(100));
+}
+
+std::optional<QString> QVBatteryData::chargeTargetText() const
+{
+    if (const auto limit = chargeLimit())
+        return QStringLiteral("%1%").arg(*limit);
+    return std::nullopt;
+}
+
+double QVBatteryData::secondsUntilChargeTarget(double secondsUntilFull, double percent, std::optional<qint64> limit)
+{
+    if (!limit || percent >= 100)
+        return secondsUntilFull;
+    if (percent >= static_cast<double>(*limit))
+        return kNoTimeTilCharged;
+    // At a steady rate the time is in proportion to the charge still to go.
+    return secondsUntilFull * (static_cast<double>(*limit) - percent) / (100.0 - percent);
 }
 
 double QVBatteryData::health() const

@@ -45,6 +45,20 @@ public:
     // Instantaneous current in mA, read from the battery afresh on every call.
     double powerUsageRealtime() const;
 
+    // The charge limit. chargeLimit is the level (percent) where the driver stops charging, none
+    // when the battery has no limit or it is 100.
+    std::optional<qint64> chargeLimit() const;
+    // On external power, not charging, and within the band the limit keeps it in: from the start
+    // threshold (or a few percent below the limit, where the driver has none) up to the limit.
+    bool isHeldAtChargeLimit() const;
+    // "Held at 80% (charge limit)".
+    QString heldAtChargeLimitText() const;
+    // Where charging is heading: "80%" under a charge limit, else none (full).
+    std::optional<QString> chargeTargetText() const;
+    // Seconds until the charge target, from the seconds until full at the same rate: with a limit
+    // the part of the way still to go up to it; kNoTimeTilCharged when the battery is already there.
+    static double secondsUntilChargeTarget(double secondsUntilFull, double percent, std::optional<qint64> limit);
+
     // Properties, in declaration order.
     bool isCharging() const { return m_isCharging; }
     void setIsCharging(bool v) { m_isCharging = v; }
@@ -96,6 +110,16 @@ public:
     // The battery's own remaining charge in percent, which chargeLevel prefers; none when it reports none.
     const std::optional<qint64>& batteryPercent() const { return m_batteryPercent; }
     void setBatteryPercent(const std::optional<qint64>& v) { m_batteryPercent = v; }
+    // The driver's charge thresholds in percent (100 = no limit), and its charge behaviour and
+    // charge type words; none where it has none.
+    const std::optional<qint64>& chargeEndThreshold() const { return m_chargeEndThreshold; }
+    void setChargeEndThreshold(const std::optional<qint64>& v) { m_chargeEndThreshold = v; }
+    const std::optional<qint64>& chargeStartThreshold() const { return m_chargeStartThreshold; }
+    void setChargeStartThreshold(const std::optional<qint64>& v) { m_chargeStartThreshold = v; }
+    const std::optional<QString>& chargeBehaviour() const { return m_chargeBehaviour; }
+    void setChargeBehaviour(const std::optional<QString>& v) { m_chargeBehaviour = v; }
+    const std::optional<QString>& chargeType() const { return m_chargeType; }
+    void setChargeType(const std::optional<QString>& v) { m_chargeType = v; }
 
 private:
     struct Blank {};
@@ -120,6 +144,10 @@ private:
     double m_temperatureCelsius = 0;
     double m_temperatureFahrenheit = 0;
     bool m_hasTemperature = false;
+    std::optional<qint64> m_chargeEndThreshold;
+    std::optional<qint64> m_chargeStartThreshold;
+    std::optional<QString> m_chargeBehaviour;
+    std::optional<QString> m_chargeType;
     // Refreshed by every read, including the one powerUsageRealtime makes.
     mutable std::optional<qint64> m_batteryPercent;
 

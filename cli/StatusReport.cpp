@@ -12,12 +12,15 @@ namespace {
 // The battery reports no time until full with this value.
 constexpr double kNoTimeUntilFull = 65535;
 
-enum class State { Charging, Discharging, Full, NotCharging };
+enum class State { Charging, Discharging, Full, HeldAtLimit, NotCharging };
 
 State stateOf(const QVBatteryData& data)
 {
     if (data.isCharging())
         return State::Charging;
+    // A battery kept at its charge limit may call itself full or not charging: the limit says why.
+    if (data.isHeldAtChargeLimit())
+        return State::HeldAtLimit;
     if (data.isFullyCharged())
         return State::Full;
     if (data.isConnectedToPowerSource())
@@ -25,9 +28,11 @@ State stateOf(const QVBatteryData& data)
     return State::Discharging;
 }
 
-QString stateText(State state)
+QString stateText(const QVBatteryData& data, State state)
 {
     switch (state) {
+    case State::HeldAtLimit:
+        return data.heldAtChargeLimitText();
     case State::Charging:
         return QStringLiteral("Charging");
     case State::Discharging:
@@ -49,6 +54,8 @@ QString stateName(State state)
         return QStringLiteral("discharging");
     case State::Full:
         return QStringLiteral("full");
+    case State::HeldAtLimit:
+        return QStringLiteral("heldAtLimit");
     case State::NotCharging:
         return QStringLiteral("notCharging");
     }
@@ -77,6 +84,11 @@ QJsonValue orNull(const std::optional<double>& value)
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
+QJsonValue orNull(const std::optional<qint64>& value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
 QJsonValue orNull(const std::optional<QString>& value)
 {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
@@ -99,7 +111,7 @@ double oneDecimal(double value)
 // time remaining; the window's texts are kept, a value the battery does not report becomes none.
 QList<StatusReport::Row> rowsOf(const QVBatteryData& data)
 {
-    QList<StatusReport::Row> rows{{QStringLiteral("State"), QStringLiteral("state"), stateText(stateOf(data))}};
+    QList<StatusReport::Row> rows{{QStringLiteral("State"), QStringLiteral("state"), stateText(data, stateOf(data))}};
     for (const QVariantMap& shown : data.valuesArray()) {
         StatusReport::Row row{shown.value("title").toString(), shown.value("key").toString(),
                               shown.value("value").toString()};
@@ -132,11 +144,22 @@ QList<StatusReport::Row> rowsOf(const QVBatteryData& data)
                 row.value.reset();
         }
         rows.append(row);
+        if (row.key == QLatin1String("power")) {
+            // As the battery details show it; none where the driver has no limit.
+            std::optional<QString> limit;
+            if (data.chargeEndThreshold())
+                limit = data.chargeTargetText().value_or(QStringLiteral("Off"));
+            rows.append({QStringLiteral("Charge Limit"), QStringLiteral("chargelimit"), limit});
+        }
         if (row.key == QLatin1String("timeremaining")) {
             const std::optional<double> untilFull = timeUntilFull(data);
-            rows.append({QStringLiteral("Time Until Full"), QStringLiteral("timeuntilfull"),
-                         untilFull ? std::optional(QVBatteryData::timeStringWithMinutes(*untilFull / 60.0))
-                                   : std::nullopt});
+            std::optional<QString> untilFullText;
+            if (untilFull) {
+                untilFullText = QVBatteryData::timeStringWithMinutes(*untilFull / 60.0);
+                if (const auto target = data.chargeTargetText())
+                    *untilFullText += QStringLiteral(" until ") + *target;
+            }
+            rows.append({QStringLiteral("Time Until Full"), QStringLiteral("timeuntilfull"), untilFullText});
         }
     }
     return rows;
@@ -187,6 +210,13 @@ QJsonObject readingObject(const QVBatteryData& data)
     o["hasTemperature"] = data.hasTemperature();
     o["chargeLevel"] = data.chargeLevel();
     o["health"] = data.health();
+    // The charge limit as the driver reports it (100 = none), and the limit in force.
+    o["chargeLimit"] = orNull(data.chargeLimit());
+    o["chargeEndThreshold"] = orNull(data.chargeEndThreshold());
+    o["chargeStartThreshold"] = orNull(data.chargeStartThreshold());
+    o["chargeBehaviour"] = orNull(data.chargeBehaviour());
+    o["chargeType"] = orNull(data.chargeType());
+    o["isHeldAtChargeLimit"] = data.isHeldAtChargeLimit();
     return o;
 }
 

@@ -138,14 +138,16 @@ QString QVStatusItem::toolTipText() const
         return QString::asprintf("%lld:%02lld", minutes / 60, minutes % 60);
     };
     QString state;
-    if (data->isConnectedToPowerSource() || data->isCharging()) {
+    if (data->isHeldAtChargeLimit()) {
+        state = data->heldAtChargeLimitText();
+    } else if (data->isConnectedToPowerSource() || data->isCharging()) {
         const double toFull = data->timeTilChargedEstimate();
         if (data->isFullyCharged())
             state = QStringLiteral("Fully Charged");
         else if (!data->isCharging())
             state = QStringLiteral("On External Power");
         else if (toFull > 0 && toFull != 65535)
-            state = hoursAndMinutes(toFull) + QStringLiteral(" until full");
+            state = hoursAndMinutes(toFull) + QStringLiteral(" until ") + data->chargeTargetText().value_or(QStringLiteral("full"));
         else
             state = QStringLiteral("Charging");
     } else {

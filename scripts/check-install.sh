@@ -13,6 +13,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 fail=0
 need() { [ -e "$prefix/$1" ] || { echo "check-install: $1 is not installed" >&2; fail=1; }; }
 need bin/voltara
+need libexec/voltara-charge-limit
+need share/polkit-1/actions/com.orlent.voltara.set-charge-limit.policy
 need share/voltara/sounds
 need share/applications/com.orlent.voltara.desktop
 need share/metainfo/com.orlent.voltara.metainfo.xml
@@ -31,6 +33,12 @@ fi
 while read -r program; do
   [ -x "$prefix/bin/$program" ] || { echo "check-install: Exec names $program, which is not installed" >&2; fail=1; }
 done < <(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$prefix/share/applications/com.orlent.voltara.desktop")
+
+# The polkit action names the helper where it was installed (pkexec runs nothing else under it).
+policy_exec=$(sed -n 's|.*org.freedesktop.policykit.exec.path">\([^<]*\)<.*|\1|p' \
+  "$prefix/share/polkit-1/actions/com.orlent.voltara.set-charge-limit.policy")
+[ "$(basename "$policy_exec")" = voltara-charge-limit ] \
+  || { echo "check-install: the polkit action names $policy_exec, not the helper" >&2; fail=1; }
 
 # The screenshots the metadata names exist.
 while read -r image; do

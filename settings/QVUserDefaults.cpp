@@ -1,5 +1,7 @@
 #include "settings/QVUserDefaults.h"
 
+#include <algorithm>
+
 #include "settings/QVLoginItem.h"
 #include "platform/log/Log.h"
 
@@ -143,6 +145,8 @@ QVariantMap QVUserDefaults::setupDefaults()
     defaults.insert(QLatin1String(kMenuBarDisplay), qint64(0));
     defaults.insert(QLatin1String(kMenuBarColor), qint64(1));
     defaults.insert(QLatin1String(kSoundName), defaultSoundName());
+    defaults.insert(QLatin1String(kChargeLimitEnd), qint64(80));
+    defaults.insert(QLatin1String(kChargeLimitStart), qint64(75));
 
     // 2. The alert defaults.
     const QVariantMap resource = loadDefaultsResource(m_defaultsResourcePath);
@@ -425,4 +429,34 @@ bool QVUserDefaults::askedToImportHistory() const
 void QVUserDefaults::setAskedToImportHistory(bool askedToImportHistory)
 {
     setObject(askedToImportHistory, QLatin1String(kAskedToImportHistory));
+}
+
+bool QVUserDefaults::chargeLimitEnabled() const
+{
+    return boolForKey(QLatin1String(kChargeLimitEnabled));
+}
+
+void QVUserDefaults::setChargeLimitEnabled(bool enabled)
+{
+    setObject(enabled, QLatin1String(kChargeLimitEnabled));
+}
+
+qint64 QVUserDefaults::chargeLimitEnd() const
+{
+    return std::clamp<qint64>(objectForKey(QLatin1String(kChargeLimitEnd)).toLongLong(), 50, 100);
+}
+
+void QVUserDefaults::setChargeLimitEnd(qint64 level)
+{
+    setObject(level, QLatin1String(kChargeLimitEnd));
+}
+
+qint64 QVUserDefaults::chargeLimitStart() const
+{
+    return std::clamp<qint64>(objectForKey(QLatin1String(kChargeLimitStart)).toLongLong(), 0, 99);
+}
+
+void QVUserDefaults::setChargeLimitStart(qint64 level)
+{
+    setObject(level, QLatin1String(kChargeLimitStart));
 }

@@ -50,6 +50,10 @@ public:
     static constexpr const char* kMenuBarDisplay = "menuBarDisplay";
     static constexpr const char* kMenuBarColor = "menuBarColor";
     static constexpr const char* kAskedToImportHistory = "askedToImportHistory";
+    // The charge limit the user set in Voltara, which it applies again when the firmware forgot it.
+    static constexpr const char* kChargeLimitEnabled = "chargeLimitEnabled";
+    static constexpr const char* kChargeLimitEnd = "chargeLimitEnd";
+    static constexpr const char* kChargeLimitStart = "chargeLimitStart";
 
     // The bundle identifier of the login helper; names the autostart entry.
     static constexpr const char* kLoginHelperIdentifier = "com.orlent.qv2loginhelper";
@@ -85,6 +89,13 @@ public:
     void setMenuBarColor(qint64 menuBarColor);
     bool askedToImportHistory() const;
     void setAskedToImportHistory(bool askedToImportHistory);
+    bool chargeLimitEnabled() const;
+    void setChargeLimitEnabled(bool enabled);
+    // Percent; the end level is held within 50 … 100, the start level within 0 … 99.
+    qint64 chargeLimitEnd() const;
+    void setChargeLimitEnd(qint64 level);
+    qint64 chargeLimitStart() const;
+    void setChargeLimitStart(qint64 level);
 
     QString defaultSoundName() const { return QStringLiteral("Submarine"); }
 

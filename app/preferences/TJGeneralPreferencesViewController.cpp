@@ -1,6 +1,8 @@
 #include "app/preferences/TJGeneralPreferencesViewController.h"
 
 #include "alerts/SystemSounds.h"
+#include "app/QVChargeLimitController.h"
+#include "app/preferences/QVBatteryCareSection.h"
 #include "settings/QVUserDefaults.h"
 #include "platform/dispatch/MainThread.h"
 #include "toolkit/KZAnimationContext.h"
@@ -96,6 +98,11 @@ void TJGeneralPreferencesViewController::kz_viewDidLoad()
     connect(ui->redIconCheckBox, &QCheckBox::clicked, this, [this] { redIconDidChange(); });
     connect(ui->menubarDropdown, &QComboBox::activated, this, [this] { menuBarDropdownDidChange(); });
     connect(ui->refreshIntervalPopUpButton, &QComboBox::activated, this, [this] { refreshIntervalDidChange(); });
+
+    // Battery care: the charge limit, read when the pane loads.
+    m_batteryCare = new QVBatteryCareSection(QVChargeLimitController::sharedController(), view());
+    ui->controlsLayout->addWidget(m_batteryCare);
+    QVChargeLimitController::sharedController().refresh();
 
     // The observations end with this controller.
     defaults().addObserver(

@@ -12,9 +12,11 @@ class TJGeneralPreferencesViewController;
 }
 class QCheckBox;
 class QComboBox;
+class QVBatteryCareSection;
 
 // The general pane: start at login, hide at startup, the window's behaviour (keep open, keep
-// above, taskbar entry), what the tray text shows, and the refresh interval. Every control writes
+// above, taskbar entry), what the tray text shows, the refresh interval, and battery care (the
+// charge limit). Every control writes
 // its setting at once; what it shows comes from the settings, so a bad stored value shows as the
 // nearest value the program really uses.
 class TJGeneralPreferencesViewController : public KZViewController {
@@ -65,6 +67,7 @@ public:
     QCheckBox* redIconCheckBox() const;
     QComboBox* menubarDropdown() const;
     QComboBox* refreshIntervalPopUpButton() const;
+    QVBatteryCareSection* batteryCareSection() const { return m_batteryCare; }
 
 protected:
     void setupUi(QWidget* view) override;
@@ -72,4 +75,6 @@ protected:
 private:
     std::unique_ptr<Ui::TJGeneralPreferencesViewController> ui;
     bool m_isLoaded = false;
+    QVBatteryCareSection* m_batteryCare = nullptr;
 };
+

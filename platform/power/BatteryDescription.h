@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -23,6 +24,13 @@ struct BatteryDescription {
     std::optional<double> temperatureCelsius{};   // the hottest battery
     // The first battery's that reports all of year, month and day; absent when that is no date.
     std::optional<QDate> manufactureDate{};
+    // The charge limit of the first battery whose driver has one (percent): where charging stops
+    // and, where the driver has it, below which it starts again; 100 is no limit.
+    std::optional<qint64> chargeEndThreshold{};
+    std::optional<qint64> chargeStartThreshold{};
+    // The first battery's selected `charge_behaviour` and `charge_types` words.
+    std::optional<QString> chargeBehaviour{};
+    std::optional<QString> chargeType{};
 
     friend bool operator==(const BatteryDescription&, const BatteryDescription&) = default;
 };

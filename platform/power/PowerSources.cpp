@@ -316,6 +316,20 @@ BatteryDescription describeBatteries(const std::vector<Supply>& batteries)
             break;
         }
     }
+    for (const Supply& s : batteries) {
+        if (s.chargeEndThreshold) {
+            b.chargeEndThreshold = s.chargeEndThreshold;
+            b.chargeStartThreshold = s.chargeStartThreshold;
+            break;
+        }
+    }
+    for (const Supply& s : batteries) {
+        if (s.chargeBehaviour || s.chargeType) {
+            b.chargeBehaviour = s.chargeBehaviour;
+            b.chargeType = s.chargeType;
+            break;
+        }
+    }
     return b;
 }
 

@@ -113,6 +113,15 @@ PowerSupplySnapshot::Kind kindOf(const QString& type)
     return PowerSupplySnapshot::Kind::Other;
 }
 
+// Whether anyone may write the regular file `name` inside `dirFd` (the driver's attribute files
+// are made read-only where it does not take a value).
+bool isWritableAt(int dirFd, const char* name)
+{
+    struct stat info;
+    return ::fstatat(dirFd, name, &info, 0) == 0 && S_ISREG(info.st_mode)
+        && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
 // Closes a descriptor when the scope ends.
 struct FdGuard {
     int fd;
@@ -128,6 +137,27 @@ struct FdGuard {
 std::optional<QString> PowerSupplySnapshot::readString(const QString& path)
 {
     return textAt(AT_FDCWD, QFile::encodeName(path).constData());
+}
+
+std::optional<QString> PowerSupplySnapshot::selectedChoice(const std::optional<QString>& list)
+{
+    if (!list)
+        return std::nullopt;
+    const QStringList words = list->split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const auto isWord = [](const QString& word) {
+        return !word.isEmpty() && word.size() <= 32 && std::all_of(word.cbegin(), word.cend(), [](QChar c) {
+            return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-');
+        });
+    };
+    for (const QString& word : words) {
+        if (word.size() > 2 && word.startsWith(QLatin1Char('[')) && word.endsWith(QLatin1Char(']'))) {
+            const QString choice = word.mid(1, word.size() - 2);
+            return isWord(choice) ? std::optional<QString>(choice) : std::nullopt;
+        }
+    }
+    if (words.size() == 1 && isWord(words.front()))
+        return words.front();
+    return std::nullopt;
 }
 
 std::optional<qint64> PowerSupplySnapshot::readInteger(const QString& path, qint64 min, qint64 max)
@@ -218,6 +248,12 @@ PowerSupplySnapshot PowerSupplySnapshot::read(const QString& root)
         s.manufactureYear = integer("manufacture_year", 1980, 2107);
         s.manufactureMonth = integer("manufacture_month", 1, 12);
         s.manufactureDay = integer("manufacture_day", 1, 31);
+        s.chargeStartThreshold = integer("charge_control_start_threshold", 0, 100);
+        s.chargeEndThreshold = integer("charge_control_end_threshold", 0, 100);
+        s.chargeStartThresholdWritable = s.chargeStartThreshold && isWritableAt(dirFd.fd, "charge_control_start_threshold");
+        s.chargeEndThresholdWritable = s.chargeEndThreshold && isWritableAt(dirFd.fd, "charge_control_end_threshold");
+        s.chargeBehaviour = selectedChoice(textAt(dirFd.fd, "charge_behaviour"));
+        s.chargeType = selectedChoice(textAt(dirFd.fd, "charge_types"));
 
         if (s.kind == Kind::Battery)
             tree.m_batteries.push_back(std::move(s));

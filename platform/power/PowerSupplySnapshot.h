@@ -30,6 +30,14 @@ public:
         std::optional<qint64> timeToFullAvg, timeToFullNow, timeToEmptyNow, timeToEmptyAvg;   // s
         std::optional<qint64> manufactureYear, manufactureMonth, manufactureDay;
         std::optional<qint64> voltageMax, currentMax;   // µV, µA of a line-power supply
+        // The charge limit, where the driver has one: the level (percent) at which charging stops
+        // and, on some drivers, the level below which it starts again. Writable: the attribute
+        // file is writable at all (a driver may expose it read-only).
+        std::optional<qint64> chargeStartThreshold, chargeEndThreshold;
+        bool chargeStartThresholdWritable = false, chargeEndThresholdWritable = false;
+        // The selected word of `charge_behaviour` ("auto", "inhibit-charge", ...) and of
+        // `charge_types` ("Standard", "Long_Life", ...): the one in brackets, or the only one.
+        std::optional<QString> chargeBehaviour, chargeType;
     };
 
     // Reads every supply below `root`. Batteries that are not installed (`present` 0) and
@@ -45,6 +53,9 @@ public:
     static std::optional<QString> readString(const QString& path);
     // One attribute file as a whole decimal integer within [min, max]; anything else is absent.
     static std::optional<qint64> readInteger(const QString& path, qint64 min, qint64 max);
+    // The selected choice of a list attribute such as `charge_behaviour`: "auto" of
+    // "[auto] inhibit-charge"; a list of one word is that word. Absent without a choice.
+    static std::optional<QString> selectedChoice(const std::optional<QString>& list);
 
 private:
     std::vector<Supply> m_batteries;

@@ -7,6 +7,7 @@
 #include "app/preferences/KZPreferencesWindowController.h"
 #include "app/preferences/QVExtrasPreferencesViewController.h"
 #include "app/preferences/QVNotificationsPreferencesViewController.h"
+#include "app/preferences/QVBatteryCareSection.h"
 #include "app/preferences/TJGeneralPreferencesViewController.h"
 #include "settings/QVUserDefaults.h"
 #include "history/recorder/QVSnapshotRecorder.h"
@@ -112,6 +113,10 @@ TEST_F(KZPreferencesWindowControllerTest, GeneralCheckBoxesWriteTheirSettingsAnd
     ASSERT_NE(general, nullptr);
     defaults().setIsBackgroundApp(true);
     general->updateUI();
+    // The pane holds the battery care section; this tree's battery has no charge limit to set.
+    ASSERT_NE(general->batteryCareSection(), nullptr);
+    EXPECT_TRUE(general->view()->isAncestorOf(general->batteryCareSection()));
+    EXPECT_FALSE(general->batteryCareSection()->limitCheckBox()->isEnabled());
 
     struct Case {
         const char* key;

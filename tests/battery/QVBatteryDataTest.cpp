@@ -391,3 +391,64 @@ TEST(QVBatteryData, ValueRows)
     EXPECT_EQ(QVBatteryData::valueDictWithTitle("Age", std::nullopt, "age"),
               (QVariantMap{{"title", "Age"}, {"value", ""}, {"key", "age"}}));
 }
+
+TEST_F(QVBatteryDataTest, ChargeLimitHoldsTheBatteryAndAimsTheTimeUntilFull)
+{
+    // Held at its end threshold, between the start and the end.
+    auto held = readFixture("charge_limit_held");
+    EXPECT_EQ(held->chargeLimit(), 80);
+    EXPECT_EQ(held->chargeStartThreshold(), 75);
+    EXPECT_EQ(held->chargeBehaviour(), "auto");
+    EXPECT_EQ(held->chargeType(), "Long_Life");
+    EXPECT_TRUE(held->isHeldAtChargeLimit());
+    EXPECT_EQ(held->heldAtChargeLimitText(), "Held at 80% (charge limit)");
+
+    // Charging towards a limit of 80% from 55%: 22.8 Wh to full at 24 W is 57 minutes; 25 of the
+    // 45 points still to go is 31.7 minutes.
+    auto charging = readFixture("charge_limit_charging");
+    EXPECT_FALSE(charging->isHeldAtChargeLimit());
+    EXPECT_EQ(charging->chargeTargetText(), "80%");
+    EXPECT_NEAR(charging->timeTilChargedEstimate(), 57 * 60.0 * 25 / 45, 1);
+    // Without a limit the same battery aims at full.
+    EXPECT_EQ(readFixture("energy_charging")->timeTilChargedEstimate(), 57 * 60.0);
+    EXPECT_FALSE(readFixture("energy_charging")->chargeTargetText());
+    // A plain "Not charging" battery without a limit is not held.
+    EXPECT_FALSE(readFixture("not_charging")->isHeldAtChargeLimit());
+}
+
+TEST(QVBatteryData, HeldAtTheLimitOnlyWithinItsBand)
+{
+    struct Case {
+        std::optional<qint64> end, start;
+        qint64 percent;
+        bool external, charging, held;
+    };
+    const Case cases[] = {
+        {80, 75, 80, true, false, true},
+        {80, 75, 75, true, false, true},
+        {80, 75, 74, true, false, false},    // below the start: it would charge, it is not held there
+        {80, 75, 81, true, false, true},     // the driver stops at the level it sees
+        {80, 75, 95, true, false, false},    // far above: not what the limit does
+        {80, std::nullopt, 76, true, false, true},
+        {80, std::nullopt, 74, true, false, false},
+        {80, 75, 80, false, false, false},   // on battery
+        {80, 75, 78, true, true, false},     // charging
+        {100, 95, 97, true, false, false},   // no limit
+        {std::nullopt, std::nullopt, 80, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.end.value_or(-1) << "/" << c.start.value_or(-1) << " at " << c.percent);
+        auto data = QVBatteryData::blankReading();
+        data->setChargeEndThreshold(c.end);
+        data->setChargeStartThreshold(c.start);
+        data->setBatteryPercent(c.percent);
+        data->setIsConnectedToPowerSource(c.external);
+        data->setIsCharging(c.charging);
+        EXPECT_EQ(data->isHeldAtChargeLimit(), c.held);
+    }
+
+    // The time until the target, from the time until full at the same rate.
+    EXPECT_DOUBLE_EQ(QVBatteryData::secondsUntilChargeTarget(3600, 60, 80), 1800);
+    EXPECT_DOUBLE_EQ(QVBatteryData::secondsUntilChargeTarget(3600, 60, std::nullopt), 3600);
+    EXPECT_DOUBLE_EQ(QVBatteryData::secondsUntilChargeTarget(3600, 85, 80), 65535);   // already there
+}

@@ -171,7 +171,7 @@ TEST(CommandLine, WhatTheCommandsSay)
             continue;
         }
         EXPECT_EQ(lines.value(0), c.lines.first()) << what << ": the state comes first";
-        EXPECT_EQ(lines.size(), 14) << what << ": every row, always";
+        EXPECT_EQ(lines.size(), 15) << what << ": every row, always";
         for (const QString& line : lines) {
             const QString value = line.section(QStringLiteral(": "), 1);
             EXPECT_FALSE(value.isEmpty() || value == "Unknown" || value == "N/A" || value == "---"

@@ -37,14 +37,14 @@ TEST(StatusCommand, PrintsTheRowsAsTitleAndValueLines)
     const CommandRun run = status({"--power-supply-root", kFixtures + "charge_discharging"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 14);
+    ASSERT_EQ(lines.size(), 15);
     EXPECT_TRUE(lines[10].startsWith("Age: 9.")) << lines[10].toStdString();   // depends on today
     lines.removeAt(10);
     EXPECT_EQ(lines, (QStringList{"State: Discharging", "Capacity: 2565 / 4500 mAh", "Current Charge: 57%",
                                   "Current Max: 4500 mAh", "Original Max: 5000 mAh", "Health: 90%",
                                   "System Health Status: Good", "Time Remaining: 1h 42m", "Time Until Full: —",
                                   "Cycles: 321", "Manufacture Date: Mar 14, 2017", "Temperature: 30.5°C / 86.9°F",
-                                  "Power Usage: 17.1 Watts"}));
+                                  "Power Usage: 17.1 Watts", "Charge Limit: —"}));
 
     // Without a battery the same rows, none known.
     for (const char* fixture : {"desktop_mains", "peripheral_only"}) {
@@ -52,7 +52,7 @@ TEST(StatusCommand, PrintsTheRowsAsTitleAndValueLines)
         EXPECT_EQ(none.exitCode, 0);
         EXPECT_EQ(none.out, "State: No battery\nCapacity: —\nCurrent Charge: —\nCurrent Max: —\nOriginal Max: —\n"
                             "Health: —\nSystem Health Status: —\nTime Remaining: —\nTime Until Full: —\nCycles: —\n"
-                            "Age: —\nManufacture Date: —\nTemperature: —\nPower Usage: —\n")
+                            "Age: —\nManufacture Date: —\nTemperature: —\nPower Usage: —\nCharge Limit: —\n")
             << fixture;
     }
 }
@@ -62,7 +62,7 @@ TEST(StatusCommand, JsonHoldsRowsAndTheWholeReading)
     QJsonObject o = statusJson("two_batteries");
     EXPECT_TRUE(o["hasBattery"].toBool());
     const QJsonArray rows = o["rows"].toArray();
-    ASSERT_EQ(rows.size(), 14);
+    ASSERT_EQ(rows.size(), 15);
     EXPECT_EQ(rows[2].toObject(), (QJsonObject{{"title", "Current Charge"}, {"value", "77%"}, {"key", "currentcharge"}}));
     QJsonObject reading = o["reading"].toObject();
     const QStringList properties = {
@@ -72,7 +72,8 @@ TEST(StatusCommand, JsonHoldsRowsAndTheWholeReading)
         "manufactureDate",  "powerUsageWatts",    "powerUsageRealtime",       "osxHealth",
         "voltage",          "temperatureCelsius", "temperatureFahrenheit",    "chargeLevel",
         "health",           "state",              "timeRemaining",            "timeUntilFull",
-        "healthStatus"};
+        "healthStatus",     "chargeLimit",        "chargeEndThreshold",       "chargeStartThreshold",
+        "chargeBehaviour",  "chargeType",         "isHeldAtChargeLimit"};
     for (const QString& p : properties)
         EXPECT_TRUE(reading.contains(p)) << p.toStdString();
     // The internal power-source description stays out; temperatures read as the row shows them.
@@ -121,7 +122,16 @@ TEST(StatusCommand, JsonHasNullsAndKeepsTheEarlierKeys)
          {{"state", "notCharging"}, {"timeRemaining", QJsonValue::Null}, {"timeUntilFull", QJsonValue::Null},
           {"timeRemainingEstimate", -2}, {"timeTilChargedEstimate", 65535}},
          {{"state", "Not charging"}, {"power", QJsonValue::Null}}},
-        {"full_ac", {{"state", "full"}}, {{"state", "Full"}}},
+        {"full_ac", {{"state", "full"}, {"chargeLimit", QJsonValue::Null}}, {{"state", "Full"}}},
+        // Under a charge limit: held at it, or charging towards it.
+        {"charge_limit_held",
+         {{"state", "heldAtLimit"}, {"isHeldAtChargeLimit", true}, {"chargeLimit", 80}, {"chargeEndThreshold", 80},
+          {"chargeStartThreshold", 75}, {"chargeBehaviour", "auto"}, {"chargeType", "Long_Life"}},
+         {{"state", "Held at 80% (charge limit)"}, {"chargelimit", "80%"}}},
+        {"charge_limit_charging",
+         {{"state", "charging"}, {"chargeLimit", 80}, {"chargeStartThreshold", QJsonValue::Null},
+          {"chargeBehaviour", QJsonValue::Null}, {"timeUntilFull", 1900}},
+         {{"timeuntilfull", "0h 31m until 80%"}, {"chargelimit", "80%"}}},
     };
     for (const auto& c : cases) {
         const CommandRun run = status({"--json", "--power-supply-root", kFixtures + c.tree});
@@ -134,7 +144,7 @@ TEST(StatusCommand, JsonHasNullsAndKeepsTheEarlierKeys)
         QJsonObject rows;
         for (const QJsonValue& row : out["rows"].toArray())
             rows[row["key"].toString()] = row["value"];
-        EXPECT_EQ(rows.size(), 14) << c.tree;
+        EXPECT_EQ(rows.size(), 15) << c.tree;
         for (auto it = c.rowValues.begin(); it != c.rowValues.end(); ++it)
             EXPECT_EQ(rows[it.key()], it.value()) << c.tree << " row " << it.key().toStdString();
         for (auto it = rows.begin(); it != rows.end(); ++it)

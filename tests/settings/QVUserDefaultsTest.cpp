@@ -57,6 +57,9 @@ TEST_F(QVUserDefaultsTest, FreshConfigurationReadsTheRegisteredDefaults)
     EXPECT_FALSE(d->shouldKeepAbove());
     EXPECT_FALSE(d->askedToImportHistory());
     EXPECT_TRUE(d->undockedFrame().isNull());
+    EXPECT_FALSE(d->chargeLimitEnabled());
+    EXPECT_EQ(d->chargeLimitEnd(), 80);
+    EXPECT_EQ(d->chargeLimitStart(), 75);
 
     // The eight alert entries come from the resource; amounts are preset levels.
     const QVariantMap n = d->notifications();
@@ -72,6 +75,12 @@ TEST_F(QVUserDefaultsTest, FreshConfigurationReadsTheRegisteredDefaults)
 
     // Nothing was written for a fresh configuration.
     EXPECT_FALSE(QFile::exists(path));
+
+    // Stored levels outside what can be set read as the nearest that can.
+    d->setChargeLimitEnd(20);
+    d->setChargeLimitStart(140);
+    EXPECT_EQ(d->chargeLimitEnd(), 50);
+    EXPECT_EQ(d->chargeLimitStart(), 99);
 }
 
 TEST_F(QVUserDefaultsTest, ValuesPersistAsReadableIniWithNestedNotifications)

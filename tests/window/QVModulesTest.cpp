@@ -79,6 +79,8 @@ const Fixture kFixtures[] = {
     {"charge_discharging", "57%", "90%", false, 1, "1H 42M REMAINING", "57% charged", "1h 42m remaining"},
     {"energy_charging", "55%", "90%", true, 1, "57M UNTIL CHARGED", "55% charged", "57m until charged"},
     {"full_ac", "100%", "90%", true, 0, "FULLY CHARGED", "100% charged", "Fully Charged"},
+    // Charging under a charge limit: the time until the limit.
+    {"charge_limit_charging", "55%", "90%", true, 1, "31M UNTIL 80%", "55% charged", "31m until 80%"},
 };
 
 TEST_F(QVModulesTest, ValuesTimeRemainingAndTouchBarShowTheReading)
@@ -114,6 +116,21 @@ TEST_F(QVModulesTest, ValuesTimeRemainingAndTouchBarShowTheReading)
         EXPECT_DOUBLE_EQ(touch->healthProgressView()->progressValue(), 0.9);
         EXPECT_DOUBLE_EQ(touch->timeRemainingProgress()->progressValue(), 1.0);
     }
+}
+
+TEST_F(QVModulesTest, BatteryHeldAtItsChargeLimitSaysSoNeverCalculating)
+{
+    auto time = KZViewController::controller<QVTimeRemainingModuleViewController>();
+    auto touch = KZViewController::controller<QVTouchBarViewController>();
+    useFixture("charge_limit_held");
+    time->update();
+    touch->update();
+    EXPECT_EQ(time->titleLabel()->text(), "HELD AT 80% (CHARGE LIMIT)");
+    EXPECT_EQ(touch->timeLabel()->text(), "Held at 80% (charge limit)");
+    // The same battery without its limit waits for an estimate.
+    useFixture("not_charging");
+    time->update();
+    EXPECT_EQ(time->titleLabel()->text(), "CALCULATING TIME UNTIL FULL");
 }
 
 TEST_F(QVModulesTest, ChargesOutsideZeroToOneAndTheFiveBars)
@@ -187,17 +204,25 @@ TEST_F(QVModulesTest, DetailTablesForEachState)
          {"Current Charge: 2565 mAh", "Current Max: 4500 mAh", "Original Max: 5000 mAh",
           "System Health Status: Good", "Time on Battery: Calculating..."},
          {"Cycles: 321", "Age: 9.7 years", "Manufacture Date: Mar 14, 2017", "Temperature: 30.5°C / 86.9°F",
-          "Power Usage: 17.1 Watts", "Amperage (mA): -1500 mA", "Voltage: 11.40 V"}},
+          "Power Usage: 17.1 Watts", "Amperage (mA): -1500 mA", "Voltage: 11.40 V",
+          "Charge Limit: Not available"}},
         {"energy_charging",
          {"Current Charge: 2500 mAh", "Current Max: 4500 mAh", "Original Max: 5000 mAh",
           "System Health Status: Unknown", "Time on Battery: N/A"},
          {"Cycles: 42", "Age: Unknown", "Manufacture Date: Unknown", "Temperature: Unknown",
-          "Charging With: 24.0 Watts", "Amperage (mA): ---", "Voltage: 12.00 V"}},
+          "Charging With: 24.0 Watts", "Amperage (mA): ---", "Voltage: 12.00 V",
+          "Charge Limit: Not available"}},
+        {"charge_limit_held",
+         {"Current Charge: 3200 mAh", "Current Max: 4000 mAh", "Original Max: 5000 mAh",
+          "System Health Status: Good", "Time on Battery: N/A"},
+         {"Cycles: 512", "Age: Unknown", "Manufacture Date: Unknown", "Temperature: 26.5°C / 79.7°F",
+          "Charging With: 0.0 Watts", "Amperage (mA): ---", "Voltage: 12.30 V", "Charge Limit: 80%"}},
         {"full_ac",
          {"Current Charge: 5400 mAh", "Current Max: 5400 mAh", "Original Max: 6000 mAh",
           "System Health Status: Good", "Time on Battery: N/A"},
          {"Cycles: 100", "Age: 5.0 years", "Manufacture Date: Nov 2, 2021", "Temperature: 28°C / 82.4°F",
-          "Charging With: Fully Charged", "Amperage (mA): ---", "Voltage: 12.90 V"}},
+          "Charging With: Fully Charged", "Amperage (mA): ---", "Voltage: 12.90 V",
+          "Charge Limit: Not available"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -210,7 +235,7 @@ TEST_F(QVModulesTest, DetailTablesForEachState)
 
     // The table shows the rows: titles left, values right, row 0 shaded, the title as accessible name.
     QVTableView* table = battery->tableView();
-    ASSERT_EQ(table->rowCount(), 7);
+    ASSERT_EQ(table->rowCount(), 8);
     EXPECT_EQ(table->item(0, 0)->text(), "Cycles");
     EXPECT_EQ(table->item(0, 1)->text(), "100");
     EXPECT_EQ(table->item(0, 1)->data(Qt::AccessibleTextRole).toString(), "Cycles");

@@ -57,11 +57,13 @@ void QVBatteryDetailsModuleViewController::kz_viewDidLoad()
                     {tr("Temperature"), na},
                     {tr("Power Usage"), na},
                     {tr("Amperage (mA)"), na},
-                    {tr("Voltage"), na}});
-    configureTable(7, ui->helpButton,
+                    {tr("Voltage"), na},
+                    {tr("Charge Limit"), na}});
+    configureTable(8, ui->helpButton,
                    tr("Cycles counts the full discharges the battery has been through. Power Usage is what the "
                       "computer draws from the battery; on external power the row shows the power that charges "
-                      "it. The current is negative while the battery discharges."));
+                      "it. The current is negative while the battery discharges. Charge Limit is the level where the "
+                      "battery stops charging, which the General preferences set where the driver allows it."));
     update();
     view()->setFixedHeight(height());
     // Locale changes reach every widget; the view passes them on.
@@ -120,6 +122,14 @@ QString QVBatteryDetailsModuleViewController::temperatureNumberString(double val
     return text;
 }
 
+QString QVBatteryDetailsModuleViewController::chargeLimitText(const QVBatteryData& data)
+{
+    if (const auto target = data.chargeTargetText())
+        return *target;
+    // A driver with a limit at 100% charges to full; without one there is nothing to set.
+    return data.chargeEndThreshold() ? tr("Off") : tr("Not available");
+}
+
 void QVBatteryDetailsModuleViewController::update()
 {
     const auto data = QVBatteryManager::sharedManager().data();
@@ -149,6 +159,7 @@ void QVBatteryDetailsModuleViewController::update()
         {external ? tr("Charging With") : tr("Power Usage"), power},
         {tr("Amperage (mA)"), amperage},
         {tr("Voltage"), QString::asprintf("%0.2f V", double(data->voltage()) / 1000.0)},
+        {tr("Charge Limit"), chargeLimitText(*data)},
     });
     reloadData();
 }

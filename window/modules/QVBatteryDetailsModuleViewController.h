@@ -8,11 +8,12 @@
 #include <optional>
 
 class KZTimer;
+class QVBatteryData;
 namespace Ui {
 class QVBatteryDetailsModuleViewController;
 }
 
-// Cycle count, age, manufacture date, temperature, power, current and voltage. While the window is
+// Cycle count, age, manufacture date, temperature, power, current, voltage and the charge limit. While the window is
 // shown it refreshes itself every 5 seconds, so the current follows the battery closely.
 class QVBatteryDetailsModuleViewController : public QVTableModuleViewController {
     Q_OBJECT
@@ -33,6 +34,8 @@ public:
     static QString mediumDateString(const std::optional<QDateTime>& date);
     // A number with at most one fraction digit in the current locale ("30.6", "87").
     static QString temperatureNumberString(double value);
+    // The Charge Limit row: "80%", "Off" at 100%, "Not available" where the driver has no limit.
+    static QString chargeLimitText(const QVBatteryData& data);
 
 protected:
     void setupUi(QWidget* view) override;

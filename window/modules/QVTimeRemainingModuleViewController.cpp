@@ -48,12 +48,16 @@ void QVTimeRemainingModuleViewController::update()
 
 QString QVTimeRemainingModuleViewController::timeText(const QVBatteryData& data, const KZTimeFormatter& formatter)
 {
+    if (data.isHeldAtChargeLimit())
+        return data.heldAtChargeLimitText();
     if (data.isConnectedToPowerSource()) {
         const double e = data.timeTilChargedEstimate();
         if (e <= 0 || data.chargeLevel() >= 1 || data.isFullyCharged())
             return tr("Fully Charged");
         if (e == 65535)
             return tr("Calculating time until full");
+        if (const auto target = data.chargeTargetText())
+            return tr("%1 until %2").arg(formatter.stringFromTimeInterval(e), *target);
         return tr("%1 until charged").arg(formatter.stringFromTimeInterval(e));
     }
     const double e = data.timeRemainingEstimate();
