@@ -143,6 +143,8 @@ QVariantMap QVUserDefaults::setupDefaults()
     defaults.insert(QLatin1String(kMenuBarDisplay), qint64(0));
     defaults.insert(QLatin1String(kMenuBarColor), qint64(1));
     defaults.insert(QLatin1String(kSoundName), defaultSoundName());
+    defaults.insert(QLatin1String(kWritesTextfileMetrics), false);
+    defaults.insert(QLatin1String(kTextfileMetricsFolder), QString::fromLatin1(kDefaultTextfileMetricsFolder));
 
     // 2. The alert defaults.
     const QVariantMap resource = loadDefaultsResource(m_defaultsResourcePath);
@@ -425,4 +427,24 @@ bool QVUserDefaults::askedToImportHistory() const
 void QVUserDefaults::setAskedToImportHistory(bool askedToImportHistory)
 {
     setObject(askedToImportHistory, QLatin1String(kAskedToImportHistory));
+}
+
+bool QVUserDefaults::writesTextfileMetrics() const
+{
+    return boolForKey(QLatin1String(kWritesTextfileMetrics));
+}
+
+void QVUserDefaults::setWritesTextfileMetrics(bool writesTextfileMetrics)
+{
+    setObject(writesTextfileMetrics, QLatin1String(kWritesTextfileMetrics));
+}
+
+QString QVUserDefaults::textfileMetricsFolder() const
+{
+    return objectForKey(QLatin1String(kTextfileMetricsFolder)).toString();
+}
+
+void QVUserDefaults::setTextfileMetricsFolder(const QString& textfileMetricsFolder)
+{
+    setObject(textfileMetricsFolder, QLatin1String(kTextfileMetricsFolder));
 }

@@ -50,6 +50,10 @@ public:
     static constexpr const char* kMenuBarDisplay = "menuBarDisplay";
     static constexpr const char* kMenuBarColor = "menuBarColor";
     static constexpr const char* kAskedToImportHistory = "askedToImportHistory";
+    static constexpr const char* kWritesTextfileMetrics = "writesTextfileMetrics";
+    static constexpr const char* kTextfileMetricsFolder = "textfileMetricsFolder";
+    // Where Debian's node_exporter reads its textfile collector's files by default.
+    static constexpr const char* kDefaultTextfileMetricsFolder = "/var/lib/prometheus/node-exporter";
 
     // The bundle identifier of the login helper; names the autostart entry.
     static constexpr const char* kLoginHelperIdentifier = "com.orlent.qv2loginhelper";
@@ -85,6 +89,13 @@ public:
     void setMenuBarColor(qint64 menuBarColor);
     bool askedToImportHistory() const;
     void setAskedToImportHistory(bool askedToImportHistory);
+    // Whether the tray application writes the battery's metrics into a node_exporter
+    // textfile-collector folder once a minute (off by default), and the folder
+    // (kDefaultTextfileMetricsFolder by default).
+    bool writesTextfileMetrics() const;
+    void setWritesTextfileMetrics(bool writesTextfileMetrics);
+    QString textfileMetricsFolder() const;
+    void setTextfileMetricsFolder(const QString& textfileMetricsFolder);
 
     QString defaultSoundName() const { return QStringLiteral("Submarine"); }
 
