@@ -92,7 +92,9 @@ OpenMetricsReport::OpenMetricsReport(Values values) : m_values(std::move(values)
 
 OpenMetricsReport OpenMetricsReport::ofReading(const QVBatteryData* data)
 {
-    return OpenMetricsReport(valuesOf(data, data ? batteryLabel(PowerSources::batteryNames()) : QString()));
+    // A reading of a UPS alone has no battery to describe.
+    const QStringList names = data ? PowerSources::batteryNames() : QStringList();
+    return OpenMetricsReport(valuesOf(names.isEmpty() ? nullptr : data, batteryLabel(names)));
 }
 
 QString OpenMetricsReport::batteryLabel(const QStringList& batteryNames)

@@ -46,7 +46,8 @@ public:
     };
 
     explicit OpenMetricsReport(Values values);
-    // The report of a reading (`data` null: no battery), labelled with the batteries installed now.
+    // The report of a reading (`data` null: no battery), labelled with the batteries installed now;
+    // without an installed battery (a UPS alone) it has no sample.
     static OpenMetricsReport ofReading(const QVBatteryData* data);
 
     // The values of a reading; `data` null: no battery. `battery` is the label's value (batteryLabel).

@@ -187,8 +187,9 @@ TEST(ExportCommand, NodeExporterServesTheExportedReading)
     EXPECT_EQ(s["voltara_battery_charge_ratio" + both], two["chargeLevel"].toDouble());
     EXPECT_EQ(s["voltara_battery_cycles_total" + both], two["cycles"].toDouble());
     EXPECT_EQ(s["voltara_battery_state{battery=\"BAT0+BAT1\",state=\"" + two["state"].toString() + "\"}"], 1);
-    if (two["timeUntilFull"].isDouble())
+    if (two["timeUntilFull"].isDouble()) {
         EXPECT_EQ(s["voltara_battery_time_to_full_seconds" + both], two["timeUntilFull"].toDouble());
+    }
 
     // Without a battery the file is emptied, so no stale reading is served.
     run = voltara({"export", "--textfile-dir", folder.path(), "--power-supply-root", kFixtures + "desktop_mains"});
@@ -274,23 +275,27 @@ TEST(ExportCommand, StatusPrintsOpenMetricsThatAParserAccepts)
         ASSERT_EQ(parser.exitCode(), 0) << fixture << "\n" << run.out.toStdString() << parser.readAllStandardError().toStdString();
         const QJsonObject samples = QJsonDocument::fromJson(parser.readAllStandardOutput()).object();
         const QJsonObject reading = readingOf(fixture);
-        if (reading.isEmpty()) {
+        if (QString(fixture) == "desktop_mains" || QString(fixture) == "ups") {
             EXPECT_TRUE(samples.isEmpty()) << fixture << ": no battery, no sample";
             continue;
         }
+        ASSERT_FALSE(samples.isEmpty()) << fixture;
         const QString label = samples.keys().first().section(',', 1, 1);   // battery=...
         const auto value = [&](const QString& name) { return samples[name + ',' + label].toArray(); };
-        if (reading["cycles"].toInt() > 0)
+        if (reading["cycles"].toInt() > 0) {
             EXPECT_EQ(value("voltara_battery_cycles_total")[0].toString(), "counter") << fixture;
+        }
         EXPECT_EQ(samples["voltara_battery_state," + label + ",state=" + reading["state"].toString()].toArray()[2].toDouble(),
                   1)
             << fixture;
-        if (reading["hasTemperature"].toBool())
+        if (reading["hasTemperature"].toBool()) {
             EXPECT_EQ(value("voltara_battery_temperature_celsius")[1].toString(), "celsius") << fixture;
-        if (samples.contains("voltara_battery_charge_ratio," + label))
+        }
+        if (samples.contains("voltara_battery_charge_ratio," + label)) {
             EXPECT_EQ(value("voltara_battery_charge_ratio")[2].toDouble(), reading["chargeLevel"].toDouble()) << fixture;
-        else
+        } else {
             EXPECT_EQ(reading["chargeLevel"].toDouble(), 0) << fixture << ": a charge the battery reports is written";
+        }
     }
 
     const CommandRun both = voltara({"status", "--json", "--openmetrics"});
