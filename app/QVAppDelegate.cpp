@@ -10,6 +10,7 @@
 #include "companion/KZCore.h"
 #include "settings/QVUserDefaults.h"
 #include "importui/QVHistoryDataImporter.h"
+#include "app/QVMetricsExporter.h"
 #include "app/preferences/KZPreferencesWindowController.h"
 #include "history/store/QVHistoryStore.h"
 #include "history/recorder/QVSnapshotRecorder.h"
@@ -71,6 +72,8 @@ void QVAppDelegate::applicationDidFinishLaunching()
 {
     setupCoreData();
     startSnapshotRecorder();
+    // Metrics for node_exporter, once a minute while the user has them on (Extras).
+    QVMetricsExporter::sharedInstance().start();
     startAlertEngine();
     addNotificationObservers();
     addKZCNotificationObservers();

@@ -54,11 +54,12 @@ const QString kDescription = QStringLiteral(
     "Without a command, starts the tray application (or brings the running one forward);\n"
     "with --history it also opens the history charts.\n"
     "Commands:\n"
-    "  status [--json]                        the current battery reading\n"
+    "  status [--json|--openmetrics]          the current battery reading\n"
     "  history power --range day|week|month|year [--page N] [--json|--csv]\n"
     "  history charge [--page N] [--json|--csv]\n"
     "  history health [--json|--csv]          the data the history charts show\n"
     "  import PATH                            import first-generation history\n"
+    "  export --textfile-dir DIR              metrics for node_exporter's textfile collector\n"
     "Run 'voltara COMMAND --help' for the options of a command.");
 
 // The tray application's own options.
@@ -79,8 +80,8 @@ QCommandLineOption historyOption()
                               QStringLiteral("Open the history charts (of the running Voltara, if one runs)."));
 }
 
-const char* const kUsage = "Usage: voltara [options]                 the tray application\n"
-                           "       voltara status|history|import ...  a command; voltara COMMAND --help for its options\n"
+const char* const kUsage = "Usage: voltara [options]                         the tray application\n"
+                           "       voltara status|history|import|export ...  a command; voltara COMMAND --help for its options\n"
                            "Run 'voltara --help' for more.\n";
 
 // The tray application's options, for --help and for the parse made before any display is opened.

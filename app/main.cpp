@@ -21,6 +21,8 @@ int main(int argc, char** argv)
         runner = runHistoryCommand;
     else if (std::strcmp(command, "import") == 0)
         runner = runImportCommand;
+    else if (std::strcmp(command, "export") == 0)
+        runner = runExportCommand;
 
     if (runner) {
         // Pictures of the charts are drawn with widgets, offscreen; everything else needs no display.
@@ -48,8 +50,8 @@ int main(int argc, char** argv)
     if (argc > 1 && argv[1][0] != '-') {
         std::fprintf(stderr,
                      "voltara: unknown command \"%s\"\n"
-                     "Usage: voltara [options]                 the tray application\n"
-                     "       voltara status|history|import ...  a command; voltara COMMAND --help for its options\n"
+                     "Usage: voltara [options]                         the tray application\n"
+                     "       voltara status|history|import|export ...  a command; voltara COMMAND --help for its options\n"
                      "Run 'voltara --help' for more.\n",
                      argv[1]);
         return 2;

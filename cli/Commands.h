@@ -7,3 +7,4 @@
 int runStatusCommand(const QStringList& arguments);
 int runHistoryCommand(const QStringList& arguments);
 int runImportCommand(const QStringList& arguments);
+int runExportCommand(const QStringList& arguments);

@@ -2,6 +2,7 @@
 
 #include "battery/QVBatteryManager.h"
 #include "cli/CommonOptions.h"
+#include "cli/OpenMetricsReport.h"
 #include "cli/StatusReport.h"
 
 #include <QCommandLineParser>
@@ -21,6 +22,9 @@ int runStatusCommand(const QStringList& arguments)
                       "not known) and the reading with every value under its own name (state, timeRemaining, "
                       "timeUntilFull, healthStatus, ...; dates in ISO 8601, values not known null, "
                       "temperatures to one decimal)."});
+    parser.addOption({"openmetrics",
+                      "Print the reading as metrics in the OpenMetrics text format (voltara_battery_charge_ratio, "
+                      "voltara_battery_cycles_total, ...; a value not known has no sample), ending in \"# EOF\"."});
     parser.addHelpOption();
     parser.addVersionOption();
     addPowerSupplyRootOption(parser);
@@ -42,6 +46,10 @@ int runStatusCommand(const QStringList& arguments)
                      qPrintable(parser.positionalArguments().first()));
         return 2;
     }
+    if (parser.isSet("json") && parser.isSet("openmetrics")) {
+        std::fprintf(stderr, "voltara status: --json and --openmetrics do not go together\n");
+        return 2;
+    }
     if (const auto error = commonOptionsError(parser)) {
         std::fprintf(stderr, "voltara status: %s\n", qPrintable(*error));
         return 2;
@@ -52,6 +60,11 @@ int runStatusCommand(const QStringList& arguments)
     const std::shared_ptr<QVBatteryData> data = manager.data();
     if (data)
         data->updateAdapterProperties();
+    if (parser.isSet("openmetrics")) {
+        const OpenMetricsReport metrics = OpenMetricsReport::ofReading(data.get());
+        std::fputs(metrics.text(OpenMetricsReport::Format::OpenMetrics).toUtf8().constData(), stdout);
+        return 0;
+    }
     const StatusReport report(data);
 
     if (parser.isSet("json")) {

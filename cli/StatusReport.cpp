@@ -248,3 +248,26 @@ QJsonObject StatusReport::json() const
     out["reading"] = m_data ? QJsonValue(readingObject(*m_data)) : QJsonValue(QJsonValue::Null);
     return out;
 }
+
+QString StatusReport::stateName(const QVBatteryData& data)
+{
+    return ::stateName(stateOf(data));
+}
+
+QStringList StatusReport::stateNames()
+{
+    QStringList names;
+    for (State state : {State::Charging, State::Discharging, State::Full, State::HeldAtLimit, State::NotCharging})
+        names << ::stateName(state);
+    return names;
+}
+
+std::optional<double> StatusReport::secondsRemaining(const QVBatteryData& data)
+{
+    return timeRemaining(data);
+}
+
+std::optional<double> StatusReport::secondsUntilFull(const QVBatteryData& data)
+{
+    return timeUntilFull(data);
+}

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -28,6 +29,14 @@ public:
     QString text() const;
     // The JSON object of `status --json`.
     QJsonObject json() const;
+
+    // What the metrics export takes from the same reading, so both say the same: the state under
+    // its JSON name, every name the state can take, and the time estimates in seconds (none when
+    // not known).
+    static QString stateName(const QVBatteryData& data);
+    static QStringList stateNames();
+    static std::optional<double> secondsRemaining(const QVBatteryData& data);
+    static std::optional<double> secondsUntilFull(const QVBatteryData& data);
 
 private:
     std::shared_ptr<QVBatteryData> m_data;

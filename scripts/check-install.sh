@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a fresh prefix and checks what a desktop needs from it: the programs (the
 # widget's too when it was built), the sounds, the desktop entry whose Exec lines name installed
-# programs, the icon at every size, and the AppStream metadata whose screenshots are in docs/images.
+# programs, the icon at every size, the AppStream metadata whose screenshots are in docs/images, and
+# the example systemd user units for the metrics.
 #   scripts/check-install.sh [BUILD-DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,6 +23,8 @@ need share/icons/hicolor/scalable/apps/com.orlent.voltara.svg
 for size in 16 22 24 32 48 64 128 256; do
   need "share/icons/hicolor/${size}x${size}/apps/com.orlent.voltara.png"
 done
+need lib/systemd/user/voltara-metrics.service
+need lib/systemd/user/voltara-metrics.timer
 if [ -n "$(find "$build" -maxdepth 2 -type f -name voltara-widget -perm -u+x)" ]; then
   need bin/voltara-widget
 fi
@@ -39,6 +42,14 @@ policy_exec=$(sed -n 's|.*org.freedesktop.policykit.exec.path">\([^<]*\)<.*|\1|p
   "$prefix/share/polkit-1/actions/com.orlent.voltara.set-charge-limit.policy")
 [ "$(basename "$policy_exec")" = voltara-charge-limit ] \
   || { echo "check-install: the polkit action names $policy_exec, not the helper" >&2; fail=1; }
+# The metrics unit starts an installed program with the command it has, and nothing was left unconfigured.
+unit="$prefix/lib/systemd/user/voltara-metrics.service"
+if [ -f "$unit" ]; then
+  exec_line=$(sed -n 's/^ExecStart=//p' "$unit")
+  [ -x "$prefix/bin/${exec_line%% *}" ] || { echo "check-install: ExecStart names ${exec_line%% *}, which is not installed" >&2; fail=1; }
+  "$prefix/bin/voltara" export --help | grep -q -- '--textfile-dir' || { echo "check-install: voltara export has no --textfile-dir" >&2; fail=1; }
+  ! grep -q '@' "$unit" || { echo "check-install: $unit has an unconfigured @VARIABLE@" >&2; fail=1; }
+fi
 
 # The screenshots the metadata names exist.
 while read -r image; do

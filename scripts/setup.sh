@@ -18,6 +18,8 @@ PACKAGES=(
   desktop-file-utils appstream
   # the desktop test of the main window: a window manager, a tray, input, and the accessibility bus
   openbox trayer xdotool x11-utils at-spi2-core python3-pyatspi
+  # the metrics: node_exporter scrapes `voltara export`'s file, the client library parses `status --openmetrics`
+  prometheus-node-exporter python3-prometheus-client
 )
 
 if [ "${1:-}" = "--screenshots" ]; then
@@ -33,7 +35,18 @@ if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # The tests run node_exporter on a port of their own: installing its package must not start the
+  # system service, which would keep port 9100 open (the policy is taken away again afterwards).
+  policy=
+  if [ ! -e /usr/sbin/policy-rc.d ]; then
+    policy=/usr/sbin/policy-rc.d
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+    $SUDO chmod 755 "$policy"
+  fi
+  status=0
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" || status=$?
+  [ -z "$policy" ] || $SUDO rm -f "$policy"
+  [ "$status" = 0 ] || exit "$status"
 fi
 [ "${1:-}" = "--deps-only" ] && exit 0
 

@@ -147,6 +147,8 @@ QVariantMap QVUserDefaults::setupDefaults()
     defaults.insert(QLatin1String(kSoundName), defaultSoundName());
     defaults.insert(QLatin1String(kChargeLimitEnd), qint64(80));
     defaults.insert(QLatin1String(kChargeLimitStart), qint64(75));
+    defaults.insert(QLatin1String(kWritesTextfileMetrics), false);
+    defaults.insert(QLatin1String(kTextfileMetricsFolder), QString::fromLatin1(kDefaultTextfileMetricsFolder));
 
     // 2. The alert defaults.
     const QVariantMap resource = loadDefaultsResource(m_defaultsResourcePath);
@@ -459,4 +461,24 @@ qint64 QVUserDefaults::chargeLimitStart() const
 void QVUserDefaults::setChargeLimitStart(qint64 level)
 {
     setObject(level, QLatin1String(kChargeLimitStart));
+}
+
+bool QVUserDefaults::writesTextfileMetrics() const
+{
+    return boolForKey(QLatin1String(kWritesTextfileMetrics));
+}
+
+void QVUserDefaults::setWritesTextfileMetrics(bool writesTextfileMetrics)
+{
+    setObject(writesTextfileMetrics, QLatin1String(kWritesTextfileMetrics));
+}
+
+QString QVUserDefaults::textfileMetricsFolder() const
+{
+    return objectForKey(QLatin1String(kTextfileMetricsFolder)).toString();
+}
+
+void QVUserDefaults::setTextfileMetricsFolder(const QString& textfileMetricsFolder)
+{
+    setObject(textfileMetricsFolder, QLatin1String(kTextfileMetricsFolder));
 }

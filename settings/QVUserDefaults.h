@@ -54,6 +54,10 @@ public:
     static constexpr const char* kChargeLimitEnabled = "chargeLimitEnabled";
     static constexpr const char* kChargeLimitEnd = "chargeLimitEnd";
     static constexpr const char* kChargeLimitStart = "chargeLimitStart";
+    static constexpr const char* kWritesTextfileMetrics = "writesTextfileMetrics";
+    static constexpr const char* kTextfileMetricsFolder = "textfileMetricsFolder";
+    // Where Debian's node_exporter reads its textfile collector's files by default.
+    static constexpr const char* kDefaultTextfileMetricsFolder = "/var/lib/prometheus/node-exporter";
 
     // The bundle identifier of the login helper; names the autostart entry.
     static constexpr const char* kLoginHelperIdentifier = "com.orlent.qv2loginhelper";
@@ -96,6 +100,13 @@ public:
     void setChargeLimitEnd(qint64 level);
     qint64 chargeLimitStart() const;
     void setChargeLimitStart(qint64 level);
+    // Whether the tray application writes the battery's metrics into a node_exporter
+    // textfile-collector folder once a minute (off by default), and the folder
+    // (kDefaultTextfileMetricsFolder by default).
+    bool writesTextfileMetrics() const;
+    void setWritesTextfileMetrics(bool writesTextfileMetrics);
+    QString textfileMetricsFolder() const;
+    void setTextfileMetricsFolder(const QString& textfileMetricsFolder);
 
     QString defaultSoundName() const { return QStringLiteral("Submarine"); }
 

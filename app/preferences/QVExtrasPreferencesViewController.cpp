@@ -1,5 +1,9 @@
 #include "app/preferences/QVExtrasPreferencesViewController.h"
 
+#include "app/QVMetricsExporter.h"
+#include "app/preferences/JXSwitchView.h"
+#include "settings/QVUserDefaults.h"
+#include "toolkit/KZAnimationContext.h"
 #include "importui/QVHistoryDataImporter.h"
 #include "importui/QVImportWindowController.h"
 #include "history/store/QVHistoryStore.h"
@@ -8,6 +12,8 @@
 #include "ui_QVExtrasPreferencesViewController.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
@@ -27,6 +33,16 @@ void QVExtrasPreferencesViewController::setupUi(QWidget* view)
 void QVExtrasPreferencesViewController::kz_viewDidLoad()
 {
     connect(ui->importButton, &QPushButton::clicked, this, [this] { importData(); });
+    connect(ui->metricsSwitch, &JXSwitchView::action, this, [this] { metricsSwitchDidChange(); });
+    connect(ui->metricsFolderField, &QLineEdit::editingFinished, this, [this] { metricsFolderDidChange(); });
+    connect(ui->metricsFolderButton, &QPushButton::clicked, this, [this] { chooseMetricsFolder(); });
+    QVMetricsExporter& exporter = QVMetricsExporter::sharedInstance();
+    connect(&exporter, &QVMetricsExporter::didWrite, this, [this] { updateMetricsUI(); });
+    connect(&exporter, &QVMetricsExporter::didRemove, this, [this] { updateMetricsUI(); });
+    for (const char* key : {QVUserDefaults::kWritesTextfileMetrics, QVUserDefaults::kTextfileMetricsFolder})
+        QVUserDefaults::standardUserDefaults().addObserver(
+            QLatin1String(key), [this](const QVariant&) { updateMetricsUI(); }, this);
+    updateMetricsUI();
     view()->resize(view()->sizeHint().expandedTo(view()->size()));
 }
 
@@ -97,6 +113,63 @@ void QVExtrasPreferencesViewController::importData()
     importer.selectFolder();
 }
 
+void QVExtrasPreferencesViewController::metricsSwitchDidChange()
+{
+    QVUserDefaults::standardUserDefaults().setWritesTextfileMetrics(ui->metricsSwitch->isOn());
+}
+
+void QVExtrasPreferencesViewController::metricsFolderDidChange()
+{
+    QVUserDefaults& defaults = QVUserDefaults::standardUserDefaults();
+    const QString folder = QDir::cleanPath(ui->metricsFolderField->text().trimmed());
+    if (!folder.isEmpty() && folder != defaults.textfileMetricsFolder())
+        defaults.setTextfileMetricsFolder(folder);
+    else
+        updateMetricsUI();
+}
+
+void QVExtrasPreferencesViewController::chooseMetricsFolder()
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        view(), QStringLiteral("Choose the Folder of node_exporter's Textfile Collector"),
+        QVUserDefaults::standardUserDefaults().textfileMetricsFolder());
+    if (folder.isEmpty())
+        return;
+    ui->metricsFolderField->setText(QDir::toNativeSeparators(folder));
+    metricsFolderDidChange();
+}
+
+QString QVExtrasPreferencesViewController::metricsStatusText(bool on, const std::optional<QString>& error,
+                                                             const QDateTime& written)
+{
+    if (!on)
+        return QString();
+    if (error)
+        return QStringLiteral("The metrics could not be written: %1.").arg(*error);
+    if (!written.isValid())
+        return QStringLiteral("The metrics are written once a minute.");
+    return QStringLiteral("The metrics are written once a minute, last at %1.")
+        .arg(QLocale().toString(written.time(), QLocale::ShortFormat));
+}
+
+void QVExtrasPreferencesViewController::updateMetricsUI()
+{
+    const QVUserDefaults& defaults = QVUserDefaults::standardUserDefaults();
+    const QVMetricsExporter& exporter = QVMetricsExporter::sharedInstance();
+    const bool on = defaults.writesTextfileMetrics();
+    {
+        KZAnimationContext::Scope noAnimation(0);
+        ui->metricsSwitch->setOn(on, true, false);
+    }
+    if (!ui->metricsFolderField->hasFocus())
+        ui->metricsFolderField->setText(QDir::toNativeSeparators(defaults.textfileMetricsFolder()));
+    ui->metricsStatusLabel->setText(metricsStatusText(on, exporter.lastError(), exporter.lastWritten()));
+}
+
 QPushButton* QVExtrasPreferencesViewController::importButton() const { return ui->importButton; }
+JXSwitchView* QVExtrasPreferencesViewController::metricsSwitch() const { return ui->metricsSwitch; }
+QLineEdit* QVExtrasPreferencesViewController::metricsFolderField() const { return ui->metricsFolderField; }
+QPushButton* QVExtrasPreferencesViewController::metricsFolderButton() const { return ui->metricsFolderButton; }
+QLabel* QVExtrasPreferencesViewController::metricsStatusLabel() const { return ui->metricsStatusLabel; }
 QLabel* QVExtrasPreferencesViewController::storePathLabel() const { return ui->storePathLabel; }
 QLabel* QVExtrasPreferencesViewController::snapshotCountLabel() const { return ui->snapshotCountLabel; }

@@ -400,4 +400,13 @@ PowerSourceDescription describe()
     return d;
 }
 
+QStringList batteryNames()
+{
+    const auto tree = readTree();
+    QStringList names;
+    for (const Supply& battery : tree->batteries())
+        names << battery.name;
+    return names;
+}
+
 } // namespace PowerSources

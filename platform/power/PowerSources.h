@@ -3,6 +3,7 @@
 #include "platform/power/PowerSourceDescription.h"
 
 #include <QString>
+#include <QStringList>
 
 // The power-source services of the system, served from /sys/class/power_supply (or the folder in
 // VOLTARA_POWER_SUPPLY_ROOT, read again on every call). Every call reads the tree afresh.
@@ -24,5 +25,9 @@ public:
 
 // The power sources, the internal battery and the external adapter as they are now.
 PowerSourceDescription describe();
+
+// The folder names of the installed system batteries that make up the composite battery ("BAT0"),
+// in folder order; empty without one.
+QStringList batteryNames();
 
 } // namespace PowerSources

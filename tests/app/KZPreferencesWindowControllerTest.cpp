@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -529,6 +530,43 @@ TEST_F(KZPreferencesWindowControllerTest, AboutShowsNameVersionYearAndOpensItsLi
         QDesktopServices::unsetUrlHandler(scheme);
     EXPECT_EQ(catcher.urls, QList<QUrl>({QUrl(VOLTARA_FAQ_URL), QUrl(VOLTARA_FAN_URL), QUrl(VOLTARA_SOCIAL_URL),
                                          QUrl(VOLTARA_MAKER_URL)}));
+}
+
+// The metrics switch and folder of Extras write the settings the tray's exporter follows; the line
+// under them says how the writes go.
+TEST_F(KZPreferencesWindowControllerTest, ExtrasTurnsTheMetricsForNodeExporterOnAndOff)
+{
+    QTemporaryDir folder;
+    auto controller = openWindow();
+    controller->openExtras(false);
+    QVExtrasPreferencesViewController* extras = controller->extrasViewController();
+    EXPECT_FALSE(extras->metricsSwitch()->isOn());
+    EXPECT_EQ(extras->metricsFolderField()->text(), "/var/lib/prometheus/node-exporter");
+    EXPECT_EQ(extras->metricsStatusLabel()->text(), "");
+
+    extras->metricsFolderField()->setText(folder.path() + "/ ");
+    emit extras->metricsFolderField()->editingFinished();
+    EXPECT_EQ(defaults().textfileMetricsFolder(), QDir::cleanPath(folder.path()));
+    {
+        KZAnimationContext::Scope noSlide(0);
+        QTest::mouseClick(extras->metricsSwitch(), Qt::LeftButton, {}, extras->metricsSwitch()->rect().center());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return defaults().writesTextfileMetrics(); }, 5000));
+    EXPECT_TRUE(extras->metricsStatusLabel()->text().startsWith("The metrics are written once a minute"));
+    // A change made elsewhere (another window, the settings file through this object) shows.
+    defaults().setWritesTextfileMetrics(false);
+    EXPECT_FALSE(extras->metricsSwitch()->isOn());
+    EXPECT_EQ(extras->metricsStatusLabel()->text(), "");
+
+    const QDateTime at(QDate(2026, 3, 1), QTime(14, 5));
+    EXPECT_EQ(QVExtrasPreferencesViewController::metricsStatusText(false, QStringLiteral("x"), at), "");
+    EXPECT_EQ(QVExtrasPreferencesViewController::metricsStatusText(true, std::nullopt, QDateTime()),
+              "The metrics are written once a minute.");
+    EXPECT_EQ(QVExtrasPreferencesViewController::metricsStatusText(true, std::nullopt, at),
+              "The metrics are written once a minute, last at " + QLocale().toString(at.time(), QLocale::ShortFormat)
+                  + ".");
+    EXPECT_EQ(QVExtrasPreferencesViewController::metricsStatusText(true, QStringLiteral("the folder /x does not exist"), at),
+              "The metrics could not be written: the folder /x does not exist.");
 }
 
 // Every control can be found by a screen reader under a name.
