@@ -3,6 +3,7 @@
 #include "battery/QVBatteryClock.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/power/PowerSources.h"
+#include "platform/power/TimeEstimator.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -105,6 +106,11 @@ QVBatteryData::QVBatteryData(QObject* parent) : QObject(parent)
     updateBatteryProperties();
 }
 
+QVBatteryData::QVBatteryData(TimeEstimator& estimator, QObject* parent) : QObject(parent), m_estimator(&estimator)
+{
+    updateBatteryProperties();
+}
+
 QVBatteryData::QVBatteryData(Blank) : QObject(nullptr) {}
 
 QVBatteryData::~QVBatteryData() = default;
@@ -158,6 +164,17 @@ void QVBatteryData::updateBatteryProperties()
         m_timeTilChargedEstimate = kNoTimeTilCharged;
     else
         m_timeTilChargedEstimate = static_cast<double>(*battery.minutesToFull) * 60.0;
+
+    // The estimator's figures, where it has the batteries' amounts: nothing ("calculating") in the
+    // first minute of a run, then what is left over the recent draw.
+    if (m_estimator && source.timeSample) {
+        m_estimator->addSample(*source.timeSample);
+        const TimeEstimator::Estimate estimate = m_estimator->estimate();
+        if (!source.onExternalPower)
+            m_timeRemainingEstimate = estimate.secondsToEmpty.value_or(-1.0);
+        m_timeTilChargedEstimate = estimate.secondsToFull ? std::round(*estimate.secondsToFull / 60.0) * 60.0
+                                                          : kNoTimeTilCharged;
+    }
 
     if (battery.temperatureCelsius) {
         m_temperatureCelsius = *battery.temperatureCelsius;
