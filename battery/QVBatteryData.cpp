@@ -3,6 +3,7 @@
 #include "battery/QVBatteryClock.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/power/PowerSources.h"
+#include "platform/power/TimeEstimator.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -105,6 +106,11 @@ QVBatteryData::QVBatteryData(QObject* parent) : QObject(parent)
     updateBatteryProperties();
 }
 
+QVBatteryData::QVBatteryData(TimeEstimator& estimator, QObject* parent) : QObject(parent), m_estimator(&estimator)
+{
+    updateBatteryProperties();
+}
+
 QVBatteryData::QVBatteryData(Blank) : QObject(nullptr) {}
 
 QVBatteryData::~QVBatteryData() = default;
@@ -163,10 +169,23 @@ void QVBatteryData::updateBatteryProperties()
     m_chargeStartThreshold = battery.chargeStartThreshold;
     m_chargeBehaviour = battery.chargeBehaviour;
     m_chargeType = battery.chargeType;
-    // Under a charge limit the time until full is the time until the limit.
-    if (m_timeTilChargedEstimate > 0 && m_timeTilChargedEstimate != kNoTimeTilCharged && battery.percent)
+    // The estimator's figures, where it has the batteries' amounts: nothing ("calculating") in the
+    // first minute of a run, then what is left over the recent draw. Under a charge limit the time
+    // until full is the time until the limit.
+    if (m_estimator && source.timeSample) {
+        TimeEstimator::Sample sample = *source.timeSample;
+        if (const std::optional<qint64> limit = chargeLimit())
+            sample.targetLevel = static_cast<double>(*limit) / 100.0;
+        m_estimator->addSample(sample);
+        const TimeEstimator::Estimate estimate = m_estimator->estimate();
+        if (!source.onExternalPower)
+            m_timeRemainingEstimate = estimate.secondsToEmpty.value_or(-1.0);
+        m_timeTilChargedEstimate = estimate.secondsToFull ? std::round(*estimate.secondsToFull / 60.0) * 60.0
+                                                          : kNoTimeTilCharged;
+    } else if (m_timeTilChargedEstimate > 0 && m_timeTilChargedEstimate != kNoTimeTilCharged && battery.percent) {
         m_timeTilChargedEstimate = secondsUntilChargeTarget(m_timeTilChargedEstimate,
                                                             static_cast<double>(*battery.percent), chargeLimit());
+    }
 
     if (battery.temperatureCelsius) {
         m_temperatureCelsius = *battery.temperatureCelsius;

@@ -10,14 +10,19 @@
 #include <optional>
 
 struct PowerSourceDescription;
+class TimeEstimator;
 
 // One reading of the internal battery with every value derived from it. Constructing a reading
 // reads the battery at once and posts "QVValuesDidChangeNotification" with the reading as object.
 class QVBatteryData : public QObject {
     Q_OBJECT
 public:
-    // Reads the battery (updateBatteryProperties) before returning.
+    // Reads the battery (updateBatteryProperties) before returning. Its times are the figures at
+    // the present draw, all a single reading can know.
     explicit QVBatteryData(QObject* parent = nullptr);
+    // A reading whose times are `estimator`'s steadier figures: every read of the battery is one of
+    // its samples. The estimator must outlive the reading.
+    explicit QVBatteryData(TimeEstimator& estimator, QObject* parent = nullptr);
     // A reading that has not touched the hardware and posted nothing: every value zero, false or
     // none. Tests and previews fill it through the setters.
     static std::shared_ptr<QVBatteryData> blankReading();
@@ -148,6 +153,7 @@ private:
     std::optional<qint64> m_chargeStartThreshold;
     std::optional<QString> m_chargeBehaviour;
     std::optional<QString> m_chargeType;
+    TimeEstimator* m_estimator = nullptr;
     // Refreshed by every read, including the one powerUsageRealtime makes.
     mutable std::optional<qint64> m_batteryPercent;
 

@@ -36,7 +36,7 @@ void QVBatteryManager::update()
         return;
     }
     // The new reading announces itself while m_data still holds the previous one.
-    auto reading = std::make_shared<QVBatteryData>();
+    auto reading = std::make_shared<QVBatteryData>(m_timeEstimator);
     m_data = reading;
     if (reading->isConnectedToPowerSource()) {
         m_lastChargeDate.reset();

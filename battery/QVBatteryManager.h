@@ -1,6 +1,7 @@
 #pragma once
 
 #include "battery/QVBatteryData.h"
+#include "platform/power/TimeEstimator.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -30,6 +31,8 @@ public:
     const std::optional<QDateTime>& lastChargeDate() const { return m_lastChargeDate; }
     void setLastChargeDate(const std::optional<QDateTime>& date) { m_lastChargeDate = date; }
     bool hasBatteryInstalled() const;
+    // The estimator of the times of every reading the manager makes (tests set its clock).
+    TimeEstimator& timeEstimator() { return m_timeEstimator; }
     // Seconds since lastChargeDate, or -1 when there is none.
     double timeSinceLastCharge() const;
 
@@ -39,5 +42,6 @@ private:
 
     std::shared_ptr<QVBatteryData> m_data;
     std::optional<QDateTime> m_lastChargeDate;
+    TimeEstimator m_timeEstimator;
     PowerSourceMonitor* m_monitor = nullptr;
 };

@@ -56,8 +56,11 @@ int runStatusCommand(const QStringList& arguments)
     }
     applyCommonOptions(parser);
 
-    QVBatteryManager& manager = QVBatteryManager::sharedManager();
-    const std::shared_ptr<QVBatteryData> data = manager.data();
+    // One reading has no recent draw to average, so the command takes a reading of its own, whose
+    // times are those at the present draw, rather than the manager's, which says "calculating" for
+    // the first minute of a run.
+    const std::shared_ptr<QVBatteryData> data =
+        QVBatteryManager::sharedManager().data() ? std::make_shared<QVBatteryData>() : nullptr;
     if (data)
         data->updateAdapterProperties();
     if (parser.isSet("openmetrics")) {

@@ -18,8 +18,8 @@ struct BatteryDescription {
     std::optional<qint64> percent{};           // remaining charge, 0 … 100
     std::optional<qint64> voltage{};           // mV
     std::optional<qint64> amperage{};          // mA, negative while discharging
-    // Minutes until full; absent while there is no estimate, and for 65,535 minutes or more (a
-    // trickle of current), which is no estimate either.
+    // Minutes until full at the present rate (or the driver's own figure); absent while there is no
+    // estimate, and beyond seven days (a trickle of current), which is no estimate either.
     std::optional<qint64> minutesToFull{};
     std::optional<double> temperatureCelsius{};   // the hottest battery
     // The first battery's that reports all of year, month and day; absent when that is no date.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/power/BatteryDescription.h"
+#include "platform/power/TimeEstimator.h"
 
 #include <QString>
 
@@ -18,8 +19,12 @@ struct PowerSourceDescription {
     // The health verdict of the first power source (the battery, else the first UPS); absent when
     // it reports none.
     std::optional<QString> healthVerdict;
-    // Seconds of power-source time left; absent on external power and while no estimate is known.
+    // Seconds of power-source time left at the present draw (or the driver's own figure); absent on
+    // external power, while no estimate is known, and beyond seven days.
     std::optional<double> secondsRemaining;
+    // What the system batteries give a TimeEstimator, the steadier figure a running program shows;
+    // absent without a system battery or when the batteries do not tell how much they hold.
+    std::optional<TimeEstimator::Sample> timeSample;
     // The external adapter's rating: the maximum voltage × current of the first online line-power
     // supply that reports both.
     std::optional<double> adapterWatts;

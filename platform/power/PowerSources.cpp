@@ -16,8 +16,11 @@ namespace {
 
 using Supply = PowerSupplySnapshot::Supply;
 
-// Times to full of this many minutes (45 days) or more come from a trickle of current: no estimate.
-constexpr qint64 kNoTimeToFull = 65535;
+// Beyond the bounds of a laptop's battery a figure is a fault of the driver (a wrapped counter, a
+// trickle of current), not a reading: such figures are absent.
+constexpr double kLongestSeconds = TimeEstimator::kLongestSeconds;   // seven days
+constexpr qint64 kLargestMah = 1'000'000;
+constexpr double kLargestWatts = 500;
 
 bool hasStatus(const Supply& s, const char* status)
 {
@@ -83,12 +86,14 @@ std::optional<qint64> conversionVoltage(const Supply& s)
 std::optional<qint64> capacityMah(const Supply& s, const std::optional<qint64>& charge,
                                   const std::optional<qint64>& energy)
 {
+    std::optional<qint64> mah;
     if (charge)
-        return qRound64(*charge / 1000.0);
-    const auto volts = conversionVoltage(s);
-    if (energy && volts)
-        return qRound64(static_cast<double>(*energy) / (*volts / 1e6) / 1000.0);
-    return std::nullopt;
+        mah = qRound64(*charge / 1000.0);
+    else if (const auto volts = conversionVoltage(s); energy && volts)
+        mah = qRound64(static_cast<double>(*energy) / (*volts / 1e6) / 1000.0);
+    if (mah && *mah > kLargestMah)
+        return std::nullopt;
+    return mah;
 }
 
 // The current in mA: negative while discharging, positive while charging.
@@ -245,15 +250,17 @@ std::optional<double> secondsRemaining(const PowerSupplySnapshot& tree)
                 return static_cast<double>(*t);
     }
     const auto hours = hoursAtPresentRate(supplies, false);
-    return hours ? std::optional<double>(*hours * 3600.0) : std::nullopt;
+    if (!hours || *hours * 3600.0 > kLongestSeconds)
+        return std::nullopt;
+    return *hours * 3600.0;
 }
 
 // Minutes until full: the driver's own estimate for one battery, else what is still to charge over
-// the charging rate; none without an estimate or when it is kNoTimeToFull minutes or more.
+// the charging rate; none without an estimate or beyond kLongestSeconds.
 std::optional<qint64> minutesToFull(const std::vector<Supply>& batteries, bool charging)
 {
     const auto minutes = [](double m) {
-        return m < kNoTimeToFull - 0.5 ? std::optional<qint64>(qRound64(m)) : std::nullopt;
+        return m * 60.0 <= kLongestSeconds ? std::optional<qint64>(qRound64(m)) : std::nullopt;
     };
     if (batteries.size() == 1) {
         const Supply& s = batteries.front();
@@ -266,6 +273,50 @@ std::optional<qint64> minutesToFull(const std::vector<Supply>& batteries, bool c
             return minutes(*hours * 60.0);
     }
     return std::nullopt;
+}
+
+// What the batteries give the time estimator, in the unit hoursAtPresentRate takes: charge where
+// every battery counts charge, else energy. The rate is optional (the estimator can measure the
+// fall of the amount itself); the amount is not.
+std::optional<TimeEstimator::Sample> timeSample(const std::vector<Supply>& batteries, bool onExternalPower)
+{
+    if (batteries.empty())
+        return std::nullopt;
+    const bool inCharge = std::all_of(batteries.begin(), batteries.end(), [](const Supply& s) { return s.chargeNow.has_value(); });
+    TimeEstimator::Sample sample;
+    sample.onExternalPower = onExternalPower;
+    sample.charging = anyCharging(batteries);
+    double amount = 0, full = 0, rate = 0;
+    bool fullKnown = true, rateKnown = true;
+    for (const Supply& s : batteries) {
+        std::optional<double> now, whenFull, flow;
+        if (inCharge) {
+            now = static_cast<double>(*s.chargeNow);
+            if (s.chargeFull)
+                whenFull = static_cast<double>(*s.chargeFull);
+            if (s.currentNow)
+                flow = std::fabs(static_cast<double>(*s.currentNow));
+        } else {
+            now = energyLeft(s);
+            const auto toGo = energyToGo(s);
+            if (now && toGo)
+                whenFull = *now + *toGo;
+            flow = powerFlowing(s);
+        }
+        if (!now)
+            return std::nullopt;
+        amount += *now;
+        fullKnown = fullKnown && whenFull;
+        full += whenFull.value_or(0);
+        rateKnown = rateKnown && flow;
+        rate += flow.value_or(0);
+    }
+    sample.amount = amount;
+    if (fullKnown)
+        sample.amountFull = full;
+    if (rateKnown)
+        sample.rate = rate;
+    return sample;
 }
 
 BatteryDescription describeBatteries(const std::vector<Supply>& batteries)
@@ -337,8 +388,10 @@ BatteryDescription describeBatteries(const std::vector<Supply>& batteries)
 std::optional<double> adapterWatts(const PowerSupplySnapshot& tree)
 {
     for (const Supply& line : tree.linePower()) {
-        if (line.online && *line.online && line.voltageMax && line.currentMax)
-            return static_cast<double>(*line.voltageMax) / 1e6 * (static_cast<double>(*line.currentMax) / 1e6);
+        if (line.online && *line.online && line.voltageMax && line.currentMax) {
+            const double watts = static_cast<double>(*line.voltageMax) / 1e6 * (static_cast<double>(*line.currentMax) / 1e6);
+            return watts <= kLargestWatts ? std::optional<double>(watts) : std::nullopt;
+        }
     }
     return std::nullopt;
 }
@@ -396,6 +449,7 @@ PowerSourceDescription describe()
     }
     d.onExternalPower = externalConnected(tree);
     d.secondsRemaining = secondsRemaining(tree);
+    d.timeSample = timeSample(tree.batteries(), d.onExternalPower);
     d.adapterWatts = adapterWatts(tree);
     return d;
 }

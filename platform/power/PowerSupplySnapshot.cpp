@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,6 +15,15 @@
 namespace {
 
 constexpr qint64 kMicroMax = 1'000'000'000'000LL;   // 1 MWh / 1 kA / 1 MV: beyond any battery
+
+// The physical bounds of a laptop's battery and its adapter; a value beyond them is a fault of the
+// driver (a wrapped counter, a unit mix-up), not a reading.
+constexpr qint64 kLargestVoltage = 100'000'000;            // 100 V
+constexpr qint64 kLargestCharge = 1'000'000'000;           // 10^6 mAh
+constexpr qint64 kLargestEnergy = 100'000'000'000LL;       // 10^6 mAh at 100 V
+constexpr qint64 kLargestPower = 500'000'000;              // 500 W
+constexpr qint64 kLongestTime = 7 * 24 * 3600;             // seven days, in seconds
+constexpr qint64 kVoltageOfUnknown = 5'000'000;            // weighs a current without a voltage
 
 // Longer than any attribute the kernel writes (one page at most); a longer file is not a value.
 constexpr qsizetype kMaxAttributeBytes = 4096;
@@ -215,7 +225,7 @@ PowerSupplySnapshot PowerSupplySnapshot::read(const QString& root)
         s.online = flag("online");
         if (s.kind == Kind::LinePower) {
             // An adapter tells only whether it is plugged in and, sometimes, its rating.
-            s.voltageMax = integer("voltage_max", 0, kMicroMax);
+            s.voltageMax = integer("voltage_max", 0, kLargestVoltage);
             s.currentMax = integer("current_max", 0, kMicroMax);
             tree.m_linePower.push_back(std::move(s));
             continue;
@@ -226,25 +236,37 @@ PowerSupplySnapshot PowerSupplySnapshot::read(const QString& root)
             s.health.reset();
         s.capacity = integer("capacity", 0, 100);
         s.cycleCount = integer("cycle_count", 0, 1'000'000);
-        s.chargeFullDesign = integer("charge_full_design", 0, kMicroMax);
-        s.chargeFull = integer("charge_full", 0, kMicroMax);
-        s.chargeNow = integer("charge_now", 0, kMicroMax);
+        s.chargeFullDesign = integer("charge_full_design", 0, kLargestCharge);
+        s.chargeFull = integer("charge_full", 0, kLargestCharge);
+        s.chargeNow = integer("charge_now", 0, kLargestCharge);
         // Energy counts only where the battery does not count charge.
         if (!s.chargeFullDesign || !s.chargeFull || !s.chargeNow) {
-            s.energyFullDesign = integer("energy_full_design", 0, kMicroMax);
-            s.energyFull = integer("energy_full", 0, kMicroMax);
-            s.energyNow = integer("energy_now", 0, kMicroMax);
+            s.energyFullDesign = integer("energy_full_design", 0, kLargestEnergy);
+            s.energyFull = integer("energy_full", 0, kLargestEnergy);
+            s.energyNow = integer("energy_now", 0, kLargestEnergy);
         }
-        s.voltageNow = integer("voltage_now", 0, kMicroMax);
-        s.voltageMaxDesign = integer("voltage_max_design", 0, kMicroMax);
-        s.voltageMinDesign = integer("voltage_min_design", 0, kMicroMax);
+        s.voltageNow = integer("voltage_now", 0, kLargestVoltage);
+        s.voltageMaxDesign = integer("voltage_max_design", 0, kLargestVoltage);
+        s.voltageMinDesign = integer("voltage_min_design", 0, kLargestVoltage);
         s.currentNow = integer("current_now", -kMicroMax, kMicroMax);
-        s.powerNow = integer("power_now", -kMicroMax, kMicroMax);
+        s.powerNow = integer("power_now", -kLargestPower, kLargestPower);
+        // A current carries power too: one that would carry more than the bound at the battery's
+        // voltage (a 32-bit counter that wrapped below zero, say) is no reading.
+        if (s.currentNow) {
+            qint64 volts = kVoltageOfUnknown;
+            for (const auto& v : {s.voltageNow, s.voltageMaxDesign, s.voltageMinDesign})
+                if (v && *v > 1'000'000) {
+                    volts = *v;
+                    break;
+                }
+            if (std::abs(static_cast<double>(*s.currentNow)) * (static_cast<double>(volts) / 1e6) > kLargestPower)
+                s.currentNow.reset();
+        }
         s.temp = integer("temp", -1000, 2000);
-        s.timeToFullAvg = integer("time_to_full_avg", 0, 10'000'000);
-        s.timeToFullNow = integer("time_to_full_now", 0, 10'000'000);
-        s.timeToEmptyNow = integer("time_to_empty_now", 0, 10'000'000);
-        s.timeToEmptyAvg = integer("time_to_empty_avg", 0, 10'000'000);
+        s.timeToFullAvg = integer("time_to_full_avg", 0, kLongestTime);
+        s.timeToFullNow = integer("time_to_full_now", 0, kLongestTime);
+        s.timeToEmptyNow = integer("time_to_empty_now", 0, kLongestTime);
+        s.timeToEmptyAvg = integer("time_to_empty_avg", 0, kLongestTime);
         s.manufactureYear = integer("manufacture_year", 1980, 2107);
         s.manufactureMonth = integer("manufacture_month", 1, 12);
         s.manufactureDay = integer("manufacture_day", 1, 31);

@@ -2,6 +2,7 @@
 #include "battery/QVBatteryClock.h"
 #include "battery/QVBatteryData.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "platform/power/TimeEstimator.h"
 
 #include "platform/PowerSupplyTreeBuilder.h"
 
@@ -117,6 +118,47 @@ TEST_F(QVBatteryDataTest, ReadingFromTheRegistryValues)
     d->updateAdapterProperties();
     EXPECT_DOUBLE_EQ(d->adapterWatts(), 65);
     EXPECT_FALSE(d->adapterSerialNumber().has_value());
+}
+
+TEST_F(QVBatteryDataTest, ReadingsWithAnEstimatorCalculateForAMinuteThenAverage)
+{
+    TimeEstimator::Instant now{1'000'000, 0};
+    TimeEstimator estimator([&now] { return now; });
+    PowerSupplyTreeBuilder tree;
+    tree.supply("AC", {{"type", "Mains"}, {"online", "0"}});
+    // 2565 mAh at 1.5 A: 6156 s at the present draw.
+    tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"charge_full", "4500000"},
+                         {"charge_now", "2565000"}, {"current_now", "1500000"}, {"voltage_now", "11400000"}});
+    const auto read = [&](qint64 atSeconds) {
+        now.awakeMsecs = 1'000'000 + atSeconds * 1000;
+        return std::make_shared<QVBatteryData>(estimator);
+    };
+    auto d = read(0);
+    EXPECT_EQ(d->timeRemainingEstimate(), -1);
+    EXPECT_EQ(d->timeRemainingString(), "Calculating...");
+    EXPECT_EQ(QVBatteryData().timeRemainingEstimate(), 6156);   // a lone reading: the present draw
+
+    // The draw of the moment wanders (2 A, then 1 A); the gauge falls by 1.5 A all along.
+    tree.supply("BAT0", {{"charge_now", "2552500"}, {"current_now", "2000000"}});
+    d = read(30);
+    EXPECT_EQ(d->timeRemainingEstimate(), -1);
+    tree.supply("BAT0", {{"charge_now", "2540000"}, {"current_now", "1000000"}});
+    d = read(60);
+    EXPECT_NEAR(d->timeRemainingEstimate(), 2540000 / 1.5e6 * 3600, 60);   // not 9144 s at 1 A
+    EXPECT_EQ(QVBatteryData().timeRemainingEstimate(), 9144);
+
+    // Plugged in: on external power at once, the time until full calculating for a minute.
+    tree.supply("AC", {{"online", "1"}});
+    tree.supply("BAT0", {{"status", "Charging"}, {"current_now", "3000000"}});
+    d = read(70);
+    EXPECT_EQ(d->timeRemainingEstimate(), -2);
+    EXPECT_EQ(d->timeTilChargedEstimate(), 65535);
+    tree.supply("BAT0", {{"charge_now", "2565000"}});
+    d = read(100);
+    tree.supply("BAT0", {{"charge_now", "2590000"}});
+    d = read(130);
+    // 1.91 Ah to go at 3 A.
+    EXPECT_NEAR(d->timeTilChargedEstimate(), (4500000 - 2590000) / 3e6 * 3600, 60);
 }
 
 TEST_F(QVBatteryDataTest, ConnectionFollowsTheEstimateWithoutRegistry)

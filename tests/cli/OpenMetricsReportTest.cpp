@@ -225,6 +225,15 @@ TEST(OpenMetricsReport, TakesTheReadingsValues)
     EXPECT_EQ(v.secondsToEmpty, std::nullopt);
     EXPECT_EQ(v.secondsToFull, 5400);
 
+    // Under a charge limit: its level as a ratio, and a battery kept there is held, not charging.
+    r->setChargeEndThreshold(80);
+    r->setIsCharging(false);
+    r->setCurrentCharge(3600);   // 80 % of the full charge
+    v = OpenMetricsReport::valuesOf(r.get(), QStringLiteral("BAT0"));
+    EXPECT_DOUBLE_EQ(v.chargeLimitRatio.value(), 0.8);
+    EXPECT_EQ(v.state, "heldAtLimit");
+    r->setChargeEndThreshold(std::nullopt);
+
     // A battery that reports almost nothing: no cycles, voltage, power, temperature or capacities.
     const std::shared_ptr<QVBatteryData> bare = QVBatteryData::blankReading();
     bare->setTimeRemainingEstimate(-1);

@@ -5,6 +5,7 @@
 // manager brought up to date with it.
 
 #include "battery/QVBatteryManager.h"
+#include "platform/power/TimeEstimator.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,14 +42,31 @@ public:
             write("BAT0/charge_full_design", "4000000");
             write("BAT0/charge_full", "4000000");
             write("BAT0/charge_now", QByteArray::number(state.capacity * 40000));
-            // Without a time to empty and without a current no estimate is known yet.
-            const bool rate = !state.acOnline && state.timeToEmpty != -1;
-            write("BAT0/current_now", rate ? "1000000" : "0");
+            // Without a time to empty and without a current no estimate is known yet. The current
+            // drains the charge in the time to empty (rounded down, so no minute is lost).
+            const bool rate = !state.acOnline && state.timeToEmpty > 0;
+            const qint64 current = rate ? state.capacity * 40000LL * 3600 / state.timeToEmpty : 0;
+            write("BAT0/current_now", QByteArray::number(current));
             write("BAT0/voltage_now", "11000000");
             if (state.timeToEmpty >= 0)
                 write("BAT0/time_to_empty_now", QByteArray::number(state.timeToEmpty));
         }
-        QVBatteryManager::sharedManager().update();
+        updateSettled();
+    }
+
+    // Brings the shared manager up to date with a reading whose times are settled: a new run of the
+    // manager's time estimator (the tree before is another battery), read twice a minute apart on
+    // its clock, so the times are those at the tree's current.
+    static void updateSettled()
+    {
+        static TimeEstimator::Instant now{1'000'000, 0};
+        QVBatteryManager& manager = QVBatteryManager::sharedManager();
+        manager.timeEstimator().setClock([] { return now; });
+        manager.timeEstimator().restart();
+        manager.update();
+        now.awakeMsecs += TimeEstimator::kSettleMsecs;
+        manager.update();
+        now.awakeMsecs += TimeEstimator::kSettleMsecs;
     }
 
 private:

@@ -371,11 +371,11 @@ TEST(PowerSources, TimeToFullInMinutes)
         {"no current", "Charging", {{"charge_full", "4000000"}, {"charge_now", "3000000"}, {"current_now", "0"}}, std::nullopt},
         {"not charging", "Discharging",
          {{"charge_full", "4000000"}, {"charge_now", "3000000"}, {"current_now", "2000000"}}, std::nullopt},
-        // 65,535 minutes (45 days) or more: a trickle of current, no estimate.
+        // Beyond seven days: a trickle of current, no estimate.
         {"a trickle of current", "Charging", {{"charge_full", "4000000"}, {"charge_now", "0"}, {"current_now", "1"}},
          std::nullopt},
-        {"a driver estimate past the limit", "Charging", {{"time_to_full_avg", "3932070"}}, std::nullopt},
-        {"the longest estimate", "Charging", {{"time_to_full_avg", "3932069"}}, 65534},
+        {"a driver estimate past the limit", "Charging", {{"time_to_full_avg", "604801"}}, std::nullopt},
+        {"the longest estimate", "Charging", {{"time_to_full_avg", "604800"}}, 10080},
     };
     for (const Case& c : cases) {
         PowerSupplyTreeBuilder tree;
@@ -383,6 +383,94 @@ TEST(PowerSources, TimeToFullInMinutes)
         tree.supply("BAT0", c.battery);
         EXPECT_EQ(battery().minutesToFull, c.expected) << c.name;
     }
+}
+
+TEST(PowerSources, ReadingsBeyondPhysicalBoundsAreAbsent)
+{
+    // A battery of 3 Ah at 12 V drawing 1.5 A (two hours left), with one value spoilt in each case.
+    struct Case {
+        const char* name;
+        PowerSupplyTreeBuilder::Attributes spoilt;
+        std::optional<qint64> mA, mV, maxMah;
+        std::optional<double> seconds;
+    };
+    const std::optional<qint64> none;
+    const Case cases[] = {
+        {"all within bounds", {}, -1500, 12000, 3000, 7200},
+        // -1.5 A written as an unsigned 32-bit number: 51.5 kW at 12 V, and no time from it.
+        {"a wrapped 32-bit current", {{"current_now", "4293467296"}}, none, 12000, 3000, std::nullopt},
+        {"a current of 1 µA: 342 years", {{"current_now", "1"}}, 0, 12000, 3000, std::nullopt},
+        {"just over 500 W", {{"current_now", "41700000"}}, none, 12000, 3000, std::nullopt},
+        {"1.2 kV", {{"voltage_now", "1200000000"}}, -1500, none, 3000, 7200},
+        {"2·10^6 mAh", {{"charge_full", "2000000000"}}, -1500, 12000, none, 7200},
+        {"the driver's own time beyond seven days", {{"time_to_empty_now", "604801"}}, -1500, 12000, 3000, 7200},
+        {"the driver's own time within seven days", {{"time_to_empty_now", "604800"}}, -1500, 12000, 3000, 604800},
+    };
+    for (const Case& c : cases) {
+        PowerSupplyTreeBuilder tree;
+        tree.supply("AC", {{"type", "Mains"}, {"online", "0"}});
+        tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"charge_full", "3000000"},
+                             {"charge_now", "3000000"}, {"current_now", "1500000"}, {"voltage_now", "12000000"}});
+        tree.supply("BAT0", c.spoilt);
+        const PowerSourceDescription d = PowerSources::describe();
+        ASSERT_TRUE(d.battery) << c.name;
+        EXPECT_EQ(d.battery->amperage, c.mA) << c.name;
+        EXPECT_EQ(d.battery->voltage, c.mV) << c.name;
+        EXPECT_EQ(d.battery->maxCapacity, c.maxMah) << c.name;
+        EXPECT_EQ(d.secondsRemaining, c.seconds) << c.name;
+    }
+
+    // Counted in energy: power over 500 W, and an energy that makes more than 10^6 mAh.
+    PowerSupplyTreeBuilder tree;
+    tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"energy_full", "90000000000"},
+                         {"energy_now", "30000000"}, {"power_now", "600000000"}, {"voltage_min_design", "1500000"}});
+    const PowerSourceDescription d = PowerSources::describe();
+    EXPECT_EQ(d.secondsRemaining, std::nullopt);
+    EXPECT_EQ(d.battery->maxCapacity, std::nullopt);
+    EXPECT_EQ(d.battery->currentCapacity, 20000);
+    ASSERT_TRUE(d.timeSample);
+    EXPECT_EQ(d.timeSample->rate, std::nullopt);
+
+    // An adapter of 20 V × 30 A.
+    tree.supply("AC", {{"type", "Mains"}, {"online", "1"}, {"voltage_max", "20000000"}, {"current_max", "30000000"}});
+    EXPECT_EQ(PowerSources::describe().adapterWatts, std::nullopt);
+}
+
+TEST(PowerSources, TimeSampleInOneUnit)
+{
+    struct Case {
+        const char* name;
+        PowerSupplyTreeBuilder::Attributes bat0, bat1;
+        std::optional<double> amount, full, rate;
+    };
+    const Case cases[] = {
+        {"charge and current", {{"charge_now", "1000000"}, {"charge_full", "2000000"}, {"current_now", "-500000"}},
+         {{"charge_now", "3000000"}, {"charge_full", "4000000"}, {"current_now", "700000"}}, 4e6, 6e6, 1.2e6},
+        // One battery counts energy: both count in energy, the charge through the present voltage.
+        {"energy and charge", {{"energy_now", "24000000"}, {"energy_full", "48000000"}, {"power_now", "6000000"}},
+         {{"charge_now", "1000000"}, {"charge_full", "2000000"}, {"current_now", "500000"}, {"voltage_now", "12000000"}},
+         36e6, 72e6, 12e6},
+        {"no rate", {{"charge_now", "1000000"}, {"charge_full", "2000000"}}, {{"charge_now", "3000000"}}, 4e6,
+         std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        PowerSupplyTreeBuilder tree;
+        tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}});
+        tree.supply("BAT0", c.bat0);
+        tree.supply("BAT1", {{"type", "Battery"}, {"status", "Charging"}});
+        tree.supply("BAT1", c.bat1);
+        const auto sample = PowerSources::describe().timeSample;
+        ASSERT_TRUE(sample) << c.name;
+        EXPECT_EQ(sample->amount, c.amount) << c.name;
+        EXPECT_EQ(sample->amountFull, c.full) << c.name;
+        EXPECT_EQ(sample->rate, c.rate) << c.name;
+        EXPECT_TRUE(sample->charging) << c.name;
+        EXPECT_TRUE(sample->onExternalPower) << c.name;   // no line power: a charging battery tells
+        EXPECT_EQ(sample->targetLevel, 1.0) << c.name;
+    }
+    PowerSupplyTreeBuilder tree;
+    tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "50"}});
+    EXPECT_FALSE(PowerSources::describe().timeSample) << "no amount";
 }
 
 TEST(PowerSources, AdapterDetailsFromAnOnlineLinePowerSupply)

@@ -93,11 +93,19 @@ public:
 
         const PowerSources::SharedReadScope oneMoment;
         const PowerSourceDescription d = PowerSources::describe();
+        // Within the physical bounds of a laptop's battery: seven days, 500 W, 100 V, 10^6 mAh.
+        constexpr double kWeek = 7 * 24 * 3600;
         if (d.secondsRemaining)
-            expect(finite(*d.secondsRemaining) && *d.secondsRemaining >= 0,
+            expect(finite(*d.secondsRemaining) && *d.secondsRemaining >= 0 && *d.secondsRemaining <= kWeek,
                    QStringLiteral("time remaining %1").arg(*d.secondsRemaining));
         if (d.adapterWatts)
-            expect(finite(*d.adapterWatts) && *d.adapterWatts >= 0, QStringLiteral("adapter watts %1").arg(*d.adapterWatts));
+            expect(finite(*d.adapterWatts) && *d.adapterWatts >= 0 && *d.adapterWatts <= 500,
+                   QStringLiteral("adapter watts %1").arg(*d.adapterWatts));
+        if (const auto& t = d.timeSample) {
+            for (const auto& v : {t->amount, t->amountFull, t->rate})
+                if (v)
+                    expect(finite(*v) && *v >= 0, QStringLiteral("time sample %1").arg(*v));
+        }
         if (const auto& b = d.battery) {
             expect(d.hasPowerSource, QStringLiteral("a battery that is no power source"));
             if (b->percent)
@@ -107,9 +115,11 @@ public:
                 {"currentCapacity", b->currentCapacity}, {"voltage", b->voltage}, {"cycleCount", b->cycleCount}};
             for (const auto& [name, value] : counts)
                 if (value)
-                    expect(*value >= 0, QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(*value));
+                    expect(*value >= 0 && *value <= 1'000'000, QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(*value));
+            if (b->voltage)
+                expect(*b->voltage <= 100'000, QStringLiteral("voltage %1").arg(*b->voltage));
             if (b->minutesToFull)
-                expect(*b->minutesToFull >= 0 && *b->minutesToFull < 65535,
+                expect(*b->minutesToFull >= 0 && *b->minutesToFull <= kWeek / 60,
                        QStringLiteral("minutesToFull %1").arg(*b->minutesToFull));
             if (b->temperatureCelsius)
                 expect(finite(*b->temperatureCelsius), QStringLiteral("temperature"));

@@ -3,6 +3,7 @@
 #include "battery/QVBatteryClock.h"
 #include "battery/QVBatteryData.h"
 #include "battery/QVBatteryManager.h"
+#include "menubar/PowerSupplyTree.h"
 #include "menubar/ThemeColors.h"
 #include "window/gauges/QVGradientBackgroundView.h"
 #include "window/gauges/QVProgressBarView.h"
@@ -32,7 +33,7 @@ namespace {
 void useFixture(const char* name)
 {
     qputenv("VOLTARA_POWER_SUPPLY_ROOT", QByteArray(VOLTARA_FIXTURES) + "/power_supply/" + name);
-    QVBatteryManager::sharedManager().update();
+    PowerSupplyTree::updateSettled();
 }
 
 QStringList rows(const QVTableModuleViewController& module)
