@@ -92,12 +92,16 @@ done
 "$root/usr/bin/voltara" --version | grep -qx "voltara $version" || problem "the packaged voltara does not run"
 if [ -n "$fixture" ]; then
   set +e
-  XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=offscreen \
+  HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache \
+    XDG_RUNTIME_DIR=$work QT_QPA_PLATFORM=offscreen \
     timeout 3 "$root/usr/bin/voltara-widget" --power-supply-root "$fixture" 2>"$work/widget.log"
   status=$?
   set -e
-  # Still running when stopped: it loaded the plug-in and shows the widget.
-  [ $status = 124 ] || { cat "$work/widget.log" >&2; problem "the packaged voltara-widget stopped with $status"; }
+  # Still running when stopped, and nothing said about the plug-in: it loaded it and shows the widget.
+  if [ $status != 124 ] || grep -q 'plug-in' "$work/widget.log"; then
+    cat "$work/widget.log" >&2
+    problem "the packaged voltara-widget stopped with $status"
+  fi
 fi
 
 # The desktop files as the package installs them.
