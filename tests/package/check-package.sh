@@ -88,6 +88,14 @@ for program in "$root"/usr/bin/*; do
   [ -f "$root/usr/share/man/man1/$name.1.gz" ] || problem "no manual page for $name"
 done
 
+# No installed text file (a configured desktop file, a policy, a page) names the prefix the build was
+# configured for: the package installs under /usr, so such a path would point at nothing.
+configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+if [ -n "$configured" ] && [ "$configured" != /usr ]; then
+  while read -r file; do problem "${file#"$root"/} names $configured, where nothing is installed"; done \
+    < <(grep -rIlF -- "$configured/" "$root" || true)
+fi
+
 # The programs run from the unpacked tree: stripped, and the widget host finds its plug-in there.
 "$root/usr/bin/voltara" --version | grep -qx "voltara $version" || problem "the packaged voltara does not run"
 if [ -n "$fixture" ]; then
