@@ -14,7 +14,7 @@ build=$(cd "$1" && pwd)
 version=$2
 fixture=${3:-}
 
-for tool in "$cmake" "$cpack" dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli; do
+for tool in "$cmake" "$cpack" dpkg-deb dpkg-shlibdeps file lintian desktop-file-validate appstreamcli; do
   command -v "$tool" >/dev/null || { echo "check-package: $tool is missing (bash scripts/setup.sh --deps-only installs it)" >&2; exit 1; }
 done
 
@@ -82,6 +82,11 @@ done
 for path in "${expected[@]}"; do
   [ -f "$root/$path" ] || problem "$path is not in the package"
 done
+# The changelog's newest entry is this version's.
+if [ -f "$root/usr/share/doc/voltara/changelog.gz" ]; then
+  zcat "$root/usr/share/doc/voltara/changelog.gz" | head -n 1 | grep -q "^voltara ($version) " \
+    || problem "the changelog's newest entry is not for $version (resources/debian/changelog)"
+fi
 # Every program in /usr/bin has its manual page.
 for program in "$root"/usr/bin/*; do
   name=$(basename "$program")
