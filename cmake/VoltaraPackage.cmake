@@ -49,7 +49,7 @@ set(CPACK_PACKAGE_NAME voltara)
 set(CPACK_PACKAGE_VENDOR Orlent)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${VOLTARA_PACKAGE_MAINTAINER})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${VOLTARA_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "battery monitor for the system tray")
 # Paragraphs are separated by an empty line; CPack writes them in the control file's form. No double
