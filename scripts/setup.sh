@@ -16,6 +16,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 fonts-dejavu-core xvfb
   desktop-file-utils appstream
+  # the Debian package: CPack's dependencies from dpkg-shlibdeps, and its check with lintian
+  dpkg-dev file lintian
   # the desktop test of the main window: a window manager, a tray, input, and the accessibility bus
   openbox trayer xdotool x11-utils at-spi2-core python3-pyatspi
   # the metrics: node_exporter scrapes `voltara export`'s file, the client library parses `status --openmetrics`
