@@ -288,16 +288,18 @@ QString QVWearForecast::text(const KZDateFormatter& dates) const
     }
     QString sentence = rate + QStringLiteral("the battery is expected to reach %1 of its design capacity around %2")
                                   .arg(percent(threshold), dates.stringFromDate(*m_expectedDate));
-    if (m_latestDate)
-        sentence += QStringLiteral(" (between %1 and %2)")
-                        .arg(dates.stringFromDate(*m_earliestDate), dates.stringFromDate(*m_latestDate));
-    else
-        sentence += QStringLiteral(" (not before %1)").arg(dates.stringFromDate(*m_earliestDate));
+    // A range that the text cannot tell from its middle (a day, a cycle) is left out.
+    const QString earliest = dates.stringFromDate(*m_earliestDate);
+    if (!m_latestDate)
+        sentence += QStringLiteral(" (not before %1)").arg(earliest);
+    else if (const QString latest = dates.stringFromDate(*m_latestDate); latest != earliest)
+        sentence += QStringLiteral(" (between %1 and %2)").arg(earliest, latest);
     if (m_expectedCycles) {
         sentence += QStringLiteral(", at about %1 cycles").arg(wholeNumber(*m_expectedCycles));
-        sentence += m_latestCycles ? QStringLiteral(" (%1 to %2)").arg(wholeNumber(*m_earliestCycles),
-                                                                      wholeNumber(*m_latestCycles))
-                                   : QStringLiteral(" (at least %1)").arg(wholeNumber(*m_earliestCycles));
+        if (!m_latestCycles)
+            sentence += QStringLiteral(" (at least %1)").arg(wholeNumber(*m_earliestCycles));
+        else if (*m_latestCycles != *m_earliestCycles)
+            sentence += QStringLiteral(" (%1 to %2)").arg(wholeNumber(*m_earliestCycles), wholeNumber(*m_latestCycles));
     }
     return sentence + QLatin1Char('.');
 }

@@ -58,8 +58,8 @@ TEST(QVCycleGraphViewController, ForecastLineFollowsTheHistory)
     const QString expected = KZDateFormatter::mediumDateFormatter().stringFromDate(*view->forecast().expectedDate());
     EXPECT_EQ(view->forecast().expectedDate()->date(), QDate(2025, 3, 1).addDays(200));
     EXPECT_EQ(view->forecastLabel()->text(), view->forecast().text(KZDateFormatter::mediumDateFormatter()));
-    EXPECT_TRUE(view->forecastLabel()->text().contains(" around " + expected + " ("));
-    EXPECT_TRUE(view->forecastLabel()->text().contains(", at about 400 cycles (400 to 400)."));
+    EXPECT_TRUE(view->forecastLabel()->text().endsWith(" around " + expected + ", at about 400 cycles."))
+        << view->forecastLabel()->text().toStdString();
 
     // A store that can no longer be read says so instead of "not enough history".
     store->close();

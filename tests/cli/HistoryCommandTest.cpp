@@ -340,7 +340,7 @@ TEST(HistoryCommand, healthEndsWithTheWearForecast)
     const CommandRun table = runVoltara({"health", "--store", store.path});
     ASSERT_EQ(table.exitCode, 0) << table.err.constData();
     EXPECT_TRUE(table.out.endsWith("\n\n" + forecast["text"].toString().toUtf8() + "\n")) << table.out.constData();
-    EXPECT_TRUE(forecast["text"].toString().contains(", at about 400 cycles (400 to 400)."));
+    EXPECT_TRUE(forecast["text"].toString().endsWith(", at about 400 cycles."));
     const CommandRun csv = runVoltara({"health", "--csv", "--store", store.path});
     EXPECT_EQ(csv.out.count('\n'), 62);
     EXPECT_FALSE(csv.out.contains("forecast"));

@@ -210,11 +210,23 @@ TEST(QVWearForecast, Sentences)
 {
     const KZDateFormatter dates(QStringLiteral("yyyy-MM-dd"));
     auto text = [&](const std::vector<Point>& points) { return QVWearForecast::forecastWithPoints(points).text(dates); };
+    // A range that collapses to a day and a cycle is not repeated.
     EXPECT_EQ(text(history(100, [](int d) { return 90 - 0.05 * d; })),
               "At the present rate of wear (18.3% a year), the battery is expected to reach 80% of its design "
-              "capacity around " + dayFromStart(200).toLocalTime().toString("yyyy-MM-dd") + " (between "
-                  + dayFromStart(200).toLocalTime().toString("yyyy-MM-dd") + " and "
-                  + dayFromStart(200).toLocalTime().toString("yyyy-MM-dd") + "), at about 260 cycles (260 to 260).");
+              "capacity around " + dayFromStart(200).toLocalTime().toString("yyyy-MM-dd") + ", at about 260 cycles.");
+    Noise noise;
+    const QVWearForecast noisy =
+        QVWearForecast::forecastWithPoints(history(200, [&](int d) { return 95 - 0.02 * d + 1.5 * noise(); }));
+    ASSERT_EQ(noisy.status(), Status::Expected);
+    auto day = [&](const QDateTime& date) { return dates.stringFromDate(date); };
+    EXPECT_EQ(noisy.text(dates),
+              QStringLiteral("At the present rate of wear (%1% a year), the battery is expected to reach 80% of its "
+                             "design capacity around %2 (between %3 and %4), at about %5 cycles (%6 to %7).")
+                  .arg(QString::number(-*noisy.healthPerYear(), 'f', 1), day(*noisy.expectedDate()),
+                       day(*noisy.earliestDate()), day(*noisy.latestDate()))
+                  .arg(*noisy.expectedCycles())
+                  .arg(*noisy.earliestCycles())
+                  .arg(*noisy.latestCycles()));
     EXPECT_EQ(text(history(3, [](int) { return 90; })),
               "Not enough history yet for a wear forecast: it needs readings on at least 7 days (so far 3).");
     EXPECT_EQ(text(history(12, [](int) { return 90; })),
