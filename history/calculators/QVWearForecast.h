@@ -77,7 +77,8 @@ public:
     enum class Reason { None, TooFewDays, TooShortSpan, NoDecline };
 
     // The forecast for these points (any order; points with a health that is not a positive finite
-    // number are left out).
+    // number are left out). Meant for one point a day (DailyHealth): the fit takes every pair of the
+    // window's points, so its cost grows with the square of their number.
     static QVWearForecast forecastWithPoints(std::vector<Point> points);
     // The daily points of the store's whole history; empty with `error` set when the read fails.
     static std::vector<Point> pointsFromStore(const QVHistoryStore& store, QString* error = nullptr);
