@@ -5,6 +5,7 @@
 #include "history/store/QVHistoryStore.h"
 #include "history/store/QVPrivateContext.h"
 #include "history/calculators/QVSnapshotCalculator.h"
+#include "history/calculators/QVWearForecast.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -217,8 +218,42 @@ void chargeHistoryDay(benchmark::State& state)
     state.counters["items"] = double(items);
 }
 
+// The health view's two reads of the whole store: its grouped average and the wear forecast's daily
+// health; then the forecast's fit alone on a year of noisy days (66,430 slopes twice).
+void healthAverage(benchmark::State& state)
+{
+    std::size_t groups = 0;
+    for (auto _ : state)
+        groups = fixture->store.averageMaxChargeByCycles().size();
+    state.counters["groups"] = double(groups);
+}
+
+void wearForecastRead(benchmark::State& state)
+{
+    std::size_t days = 0;
+    for (auto _ : state)
+        days = QVWearForecast::pointsFromStore(fixture->store).size();
+    state.counters["days"] = double(days);
+}
+
+void wearForecastFit(benchmark::State& state)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> noise(-1.5, 1.5);
+    std::vector<QVWearForecast::Point> points;
+    for (int d = 0; d < 365; ++d)
+        points.push_back({1.7e9 + d * 86400.0, 100 + 0.8 * d, 95 - 0.02 * d + noise(random)});
+    int status = 0;
+    for (auto _ : state)
+        status = int(QVWearForecast::forecastWithPoints(points).status());
+    state.counters["status"] = status;
+}
+
 } // namespace
 
+BENCHMARK(healthAverage)->Name("HealthAverage/year")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(wearForecastRead)->Name("WearForecastRead/year")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(wearForecastFit)->Name("WearForecastFit/365days")->Unit(benchmark::kMillisecond);
 BENCHMARK(bareScan)->Name("BareScan/year")->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(bareScanIntoMemory)->Name("BareScanIntoMemory/year")->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(storeFetch)->Name("StoreFetch/year")->Unit(benchmark::kMillisecond)->MinTime(2);

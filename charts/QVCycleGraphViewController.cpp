@@ -2,6 +2,7 @@
 
 #include "charts/KZPopover.h"
 #include "charts/QVChartWidgets.h"
+#include "history/calendar/KZDateFormatter.h"
 #include "history/store/QVHistoryStore.h"
 #include "menubar/ThemeColors.h"
 #include "platform/dispatch/MainThread.h"
@@ -39,6 +40,11 @@ void QVCycleGraphViewController::loadView()
     m_xLabel = QVMakeLabel(QStringLiteral("Charge cycles"), 12, false, view, QColor(0x50, 0x50, 0x50));
     m_xLabel->setAlignment(Qt::AlignCenter);
     column->addWidget(m_xLabel);
+    m_forecastLabel = QVMakeLabel(QString(), 12, false, view, QColor(0x50, 0x50, 0x50));
+    m_forecastLabel->setObjectName(QStringLiteral("forecastLabel"));
+    m_forecastLabel->setWordWrap(true);
+    m_forecastLabel->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_forecastLabel);
 
     auto* content = new QWidget;
     auto* lines = new QVBoxLayout(content);
@@ -81,6 +87,14 @@ double QVCycleGraphViewController::healthOfRow(const QVCycleAverage& row)
 void QVCycleGraphViewController::reload()
 {
     m_results = store()->averageMaxChargeByCycles();
+    // A group without a design capacity has no health: it would be an infinite point.
+    std::erase_if(m_results, [](const QVCycleAverage& row) { return row.maxCapacity == 0; });
+    QString error;
+    const std::vector<QVWearForecast::Point> points = QVWearForecast::pointsFromStore(*store(), &error);
+    m_forecast = QVWearForecast::forecastWithPoints(points);
+    // A history that could not be read is no forecast; the line says so rather than "not enough".
+    m_forecastLabel->setText(error.isEmpty() ? m_forecast.text(KZDateFormatter::mediumDateFormatter())
+                                             : QStringLiteral("No wear forecast: the history could not be read."));
     if (m_results.size() > 1) {
         m_noDataLabel->hide();
         m_graph->show();

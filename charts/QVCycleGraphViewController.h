@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QLabel>
-
 #include "charts/KZLineGraph.h"
 #include "charts/QVGraphViewController.h"
+#include "history/calculators/QVWearForecast.h"
 #include "history/store/QVSnapshot.h"
 
 #include <QLabel>
@@ -13,7 +12,8 @@
 
 // Health history: the battery's health (full-charge capacity as a share of the design capacity)
 // against its cycle count, as a smoothed line, with a popover for the point under the mouse. Reads
-// the store with one aggregate query on the main thread.
+// the store with one aggregate query on the main thread. Under the graph, one line tells when the
+// battery is expected to reach 80 % of its design capacity (QVWearForecast), or why it cannot tell yet.
 class QVCycleGraphViewController : public QVGraphViewController,
                                    public KZLineGraphDataSource,
                                    public KZLineGraphDelegate {
@@ -32,6 +32,9 @@ public:
     KZLineGraph* graph() const { return m_graph; }
     QLabel* noDataLabel() const { return m_noDataLabel; }
     QLabel* xLabel() const { return m_xLabel; }
+    // The wear forecast's line, dates in the locale's medium style; shown also when the graph is not.
+    QLabel* forecastLabel() const { return m_forecastLabel; }
+    const QVWearForecast& forecast() const { return m_forecast; }
     QLabel* popoverTitleLabel() const { return m_popoverTitleLabel; }
     QLabel* popoverSubTitleLabel() const { return m_popoverSubTitleLabel; }
     QLabel* healthLabel() const { return m_healthLabel; }
@@ -52,10 +55,12 @@ private:
     void showHover(qint64 index);
 
     std::vector<QVCycleAverage> m_results;
+    QVWearForecast m_forecast;
     bool m_animationsEnabled = true;
     QPointer<KZLineGraph> m_graph;
     QPointer<QLabel> m_noDataLabel;
     QPointer<QLabel> m_xLabel;
+    QPointer<QLabel> m_forecastLabel;
     QPointer<QLabel> m_popoverTitleLabel;
     QPointer<QLabel> m_popoverSubTitleLabel;
     QPointer<QLabel> m_healthLabel;

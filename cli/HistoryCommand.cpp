@@ -10,6 +10,7 @@
 #include "history/calendar/QVDateRange.h"
 #include "history/store/QVHistoryStore.h"
 #include "history/calculators/QVSnapshotCalculator.h"
+#include "history/calculators/QVWearForecast.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -220,8 +221,44 @@ qint64 lastPage(const QString& range)
     return days;
 }
 
-void printHealth(const std::vector<QVCycleAverage>& rows, Format format)
+QJsonValue optionalNumber(const std::optional<double>& value)
 {
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue optionalDate(const std::optional<QDateTime>& date)
+{
+    return date ? QJsonValue(KZDateFormatter::iso8601Formatter().stringFromDate(*date)) : QJsonValue(QJsonValue::Null);
+}
+
+// The forecast's fields; those it cannot state are null.
+QJsonObject forecastObject(const QVWearForecast& forecast, const QString& text)
+{
+    const QString reason = forecast.reasonName();
+    QJsonObject object;
+    object["status"] = forecast.statusName();
+    object["reason"] = reason.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(reason);
+    object["text"] = text;
+    object["threshold"] = QVWearForecast::threshold;
+    object["confidence"] = QVWearForecast::confidence;
+    object["days"] = forecast.days();
+    object["health"] = optionalNumber(forecast.currentHealth());
+    object["healthPerYear"] = optionalNumber(forecast.healthPerYear());
+    object["healthPerCycle"] = optionalNumber(forecast.healthPerCycle());
+    object["date"] = optionalDate(forecast.expectedDate());
+    object["earliestDate"] = optionalDate(forecast.earliestDate());
+    object["latestDate"] = optionalDate(forecast.latestDate());
+    object["cycles"] = optionalNumber(forecast.expectedCycles());
+    object["earliestCycles"] = optionalNumber(forecast.earliestCycles());
+    object["latestCycles"] = optionalNumber(forecast.latestCycles());
+    return object;
+}
+
+// The rows of the health chart; the table ends with the wear forecast's line, the JSON holds it as
+// "forecast" beside the "rows". The CSV is the rows alone, so that it stays one table.
+void printHealth(const std::vector<QVCycleAverage>& rows, const QVWearForecast& forecast, Format format)
+{
+    const QString text = forecast.text(KZDateFormatter::mediumDateFormatter());
     if (format == Format::Json) {
         QJsonArray array;
         for (const QVCycleAverage& row : rows) {
@@ -231,16 +268,19 @@ void printHealth(const std::vector<QVCycleAverage>& rows, Format format)
             object["result"] = row.result;
             array.append(object);
         }
-        std::fputs(QJsonDocument(array).toJson(QJsonDocument::Indented).constData(), stdout);
+        const QJsonObject document{{"rows", array}, {"forecast", forecastObject(forecast, text)}};
+        std::fputs(QJsonDocument(document).toJson(QJsonDocument::Indented).constData(), stdout);
         return;
     }
     QList<QStringList> lines;
     for (const QVCycleAverage& row : rows)
         lines.append({QString::number(row.cycles), QString::number(row.maxCapacity), number(row.result)});
-    if (format == Format::Csv)
+    if (format == Format::Csv) {
         printTable({"cycles", "maxCapacity", "result"}, lines, format);
-    else
-        printTable({"Cycles", "Max Capacity", "Result"}, lines, format);
+        return;
+    }
+    printTable({"Cycles", "Max Capacity", "Result"}, lines, format);
+    std::fputs((QLatin1Char('\n') + text + QLatin1Char('\n')).toUtf8().constData(), stdout);
 }
 
 // A read of the store that failed: no rows are printed, the reason goes to standard error.
@@ -261,7 +301,9 @@ int runHistoryCommand(const QStringList& arguments)
         "  power   seconds on battery, charging and fully charged per hour (day page), day (week and\n"
         "          month pages) or month (year page)\n"
         "  charge  the average charge of every hour of a day\n"
-        "  health  the average full-charge capacity per cycle count and design capacity\n"
+        "  health  the average full-charge capacity per cycle count and design capacity, then when\n"
+        "          the battery is expected to reach 80% of its design capacity at the present rate\n"
+        "          (a fit over the last year's daily health, with its 95% range), or why not yet\n"
         "Pages count back from today: 0 is the current day, week, month or year, 1 the one before,\n"
         "back to 1970. The table and CSV give each hour, day or month with durations as hours:minutes\n"
         "and the charge as a percentage (no data: \"—\" in the table, empty in CSV); the JSON gives\n"
@@ -273,7 +315,7 @@ int runHistoryCommand(const QStringList& arguments)
                       "day"});
     parser.addOption({"page", "How many pages back from the current one (default: 0).", "N", "0"});
     parser.addOption({"json", "Print JSON: a list of items in date order (date, start, end, titles, values, "
-                              "total); for health a list of rows (cycles, maxCapacity, result)."});
+                              "total); for health an object with the rows (cycles, maxCapacity, result) and the forecast."});
     parser.addOption({"csv", "Print comma-separated values with a header line."});
     parser.addOption({"png", "Draw the chart as the chart window shows it into a PNG file instead.", "FILE"});
     parser.addOption({"size", "The size of the --png picture (default: 560x340).", "WxH", "560x340"});
@@ -375,7 +417,10 @@ int runHistoryCommand(const QStringList& arguments)
         const std::vector<QVCycleAverage> averages = store->averageMaxChargeByCycles(&error);
         if (!error.isEmpty())
             return readFailed(*store, error);
-        printHealth(averages, format);
+        const std::vector<QVWearForecast::Point> points = QVWearForecast::pointsFromStore(*store, &error);
+        if (!error.isEmpty())
+            return readFailed(*store, error);
+        printHealth(averages, QVWearForecast::forecastWithPoints(points), format);
     } else if (kind == "charge") {
         QVChargeDataCalculator calculator(store);
         calculator.setDateRange(QVDateRange::dateRangeForDayWithOffset(page, now));

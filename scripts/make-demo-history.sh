@@ -2,7 +2,8 @@
 # Writes a demonstration history ending now into a first-generation store inside FOLDER (as the
 # importer expects it: FOLDER/Data/Library/Application Support/Voltara/Voltara.sqlite): one snapshot
 # a minute for DAYS days (default 60), on battery, charging and full by turns, with pauses where the
-# computer slept, and a battery that loses capacity as its cycle count grows.
+# computer slept, and a battery that loses capacity as its cycle count grows (one cycle every two
+# days, counted from the oldest row).
 #   scripts/make-demo-history.sh FOLDER [DAYS]
 set -euo pipefail
 folder=$1
@@ -23,7 +24,7 @@ INSERT INTO Z_METADATA VALUES (1, 'D2B5F0A1', x'00');
 -- 50 and stays full for 40; every seventh stretch of 130 minutes the computer sleeps.
 WITH RECURSIVE m(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM m WHERE i < $days * 1440),
 rows AS (
-  SELECT i, (i % 200) AS p, 250 + i / 2880 AS cycles,
+  SELECT i, (i % 200) AS p, 250 + ($days * 1440 - i) / 2880 AS cycles,
          CAST(strftime('%s', 'now') AS INTEGER) - 978307200 - i * 60 AS t
   FROM m WHERE (i / 130) % 7 != 6)
 INSERT INTO ZQVSNAPSHOT (Z_ENT, Z_OPT, ZCYCLES, ZISCHARGING, ZISCONNECTEDTOPOWERSOURCE, ZISFULLYCHARGED,

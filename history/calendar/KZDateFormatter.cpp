@@ -1,5 +1,6 @@
 #include "history/calendar/KZDateFormatter.h"
 
+#include <unicode/datefmt.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -61,6 +62,18 @@ KZDateFormatter::~KZDateFormatter() = default;
 KZDateFormatter KZDateFormatter::iso8601Formatter()
 {
     return KZDateFormatter(QStringLiteral("yyyy-MM-dd'T'HH:mm:ssxxx"), PosixLocale{});
+}
+
+KZDateFormatter KZDateFormatter::mediumDateFormatter()
+{
+    const std::unique_ptr<icu::DateFormat> style(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault()));
+    icu::UnicodeString pattern;
+    if (const auto* simple = dynamic_cast<const icu::SimpleDateFormat*>(style.get()))
+        simple->toPattern(pattern);
+    else
+        pattern = u"yyyy-MM-dd";
+    return KZDateFormatter(fromUnicode(pattern));
 }
 
 void KZDateFormatter::setDateFormat(const QString& pattern)

@@ -24,6 +24,8 @@ public:
 
     // ISO 8601 with the local offset, independent of the user's locale: "2026-03-29T03:15:00+02:00".
     static KZDateFormatter iso8601Formatter();
+    // The user's locale's medium date style, without the time ("Mar 14, 2028", "14.03.2028").
+    static KZDateFormatter mediumDateFormatter();
 
     void setDateFormat(const QString& pattern);
     QString dateFormat() const;

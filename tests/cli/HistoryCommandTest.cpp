@@ -267,18 +267,79 @@ TEST_F(HistoryCommandTest, weekMonthYearAndHealth)
 
     const CommandRun health = runVoltara({"health", "--json", "--store", store.path});
     ASSERT_EQ(health.exitCode, 0) << health.err.constData();
-    const QJsonArray rows = QJsonDocument::fromJson(health.out).array();
+    const QJsonObject healthJson = QJsonDocument::fromJson(health.out).object();
+    const QJsonArray rows = healthJson["rows"].toArray();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].toObject(), (QJsonObject{{"cycles", 100}, {"maxCapacity", 5000}, {"result", 4713}}));
     EXPECT_EQ(rows[1].toObject(), (QJsonObject{{"cycles", 101}, {"maxCapacity", 5000}, {"result", 4600}}));
 
     const CommandRun healthTable = runVoltara({"health", "--store", store.path});
     ASSERT_EQ(healthTable.exitCode, 0) << healthTable.err.constData();
+    // Two days with a health (the one without a cycle count counts for the forecast by date).
+    const QByteArray notEnough = "Not enough history yet for a wear forecast: it needs readings on at least 7 days "
+                                 "(so far 2).";
     EXPECT_EQ(healthTable.out, "Cycles  Max Capacity  Result\n"
                                "100     5000          4713\n"
-                               "101     5000          4600\n");
+                               "101     5000          4600\n"
+                               "\n" + notEnough + "\n");
+    const QJsonObject forecast = healthJson["forecast"].toObject();
+    EXPECT_EQ(forecast["status"], "not-enough-history");
+    EXPECT_EQ(forecast["reason"], "too-few-days");
+    EXPECT_EQ(forecast["text"], QString::fromUtf8(notEnough));
+    EXPECT_EQ(forecast["days"], 2);
+    for (const char* key : {"date", "earliestDate", "latestDate", "cycles", "earliestCycles", "latestCycles"})
+        EXPECT_TRUE(forecast[key].isNull()) << key;
     const CommandRun healthCsv = runVoltara({"health", "--csv", "--store", store.path});
     EXPECT_EQ(healthCsv.out, "cycles,maxCapacity,result\n100,5000,4713\n101,5000,4600\n");
+}
+
+TEST(HistoryCommand, healthEndsWithTheWearForecast)
+{
+    // 96 % of 5000 mAh falling 0.08 points a day from day 0, one cycle a day from 200: 80 % on day 200,
+    // at 400 cycles. Each day also holds a row without a design capacity, which has no health.
+    IndependentStore store;
+    const QDateTime start(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
+    for (int d = 0; d < 60; ++d)
+        store.add(start.addDays(d), 60, false, false, false, 200 + d, 4800 - 4 * d);
+    store.close();
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(store.path).constData(), &db);
+        const QString sql = QStringLiteral("INSERT INTO QVSnapshot (date, chargeLevel, currentCharge, maxCharge, maxCapacity,"
+                                           " cycles, isCharging, isConnectedToPowerSource, isFullyCharged, osxHealth,"
+                                           " powerUsageWatts, temperature, timeRemainingEstimate)"
+                                           " VALUES (%1, 60, 2000, 4000, 0, 230, 0, 0, 0, '', 6.5, 30.0, 7200);")
+                                .arg(start.addDays(30).addSecs(60).toSecsSinceEpoch());
+        ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+
+    const CommandRun json = runVoltara({"health", "--json", "--store", store.path});
+    ASSERT_EQ(json.exitCode, 0) << json.err.constData();
+    const QJsonObject document = QJsonDocument::fromJson(json.out).object();
+    EXPECT_EQ(document["rows"].toArray().size(), 61);   // the rows as they are, the one without a design capacity too
+    const QJsonObject forecast = document["forecast"].toObject();
+    EXPECT_EQ(forecast["status"], "expected");
+    EXPECT_TRUE(forecast["reason"].isNull());
+    EXPECT_EQ(forecast["days"], 60);
+    EXPECT_EQ(forecast["threshold"], 80);
+    EXPECT_EQ(forecast["cycles"], 400);
+    EXPECT_EQ(forecast["earliestCycles"], 400);
+    EXPECT_EQ(forecast["latestCycles"], 400);
+    EXPECT_NEAR(forecast["healthPerYear"].toDouble(), -0.08 * 365.25, 1e-9);
+    const QDateTime date = QDateTime::fromString(forecast["date"].toString(), Qt::ISODate);
+    EXPECT_EQ(date.toUTC().date(), start.date().addDays(200)) << forecast["date"].toString().toStdString();
+    EXPECT_EQ(forecast["earliestDate"], forecast["date"]);   // a straight line leaves no doubt
+    EXPECT_EQ(forecast["latestDate"], forecast["date"]);
+
+    // The table ends with the same sentence; the CSV stays one table.
+    const CommandRun table = runVoltara({"health", "--store", store.path});
+    ASSERT_EQ(table.exitCode, 0) << table.err.constData();
+    EXPECT_TRUE(table.out.endsWith("\n\n" + forecast["text"].toString().toUtf8() + "\n")) << table.out.constData();
+    EXPECT_TRUE(forecast["text"].toString().endsWith(", at about 400 cycles."));
+    const CommandRun csv = runVoltara({"health", "--csv", "--store", store.path});
+    EXPECT_EQ(csv.out.count('\n'), 62);
+    EXPECT_FALSE(csv.out.contains("forecast"));
 }
 
 TEST(HistoryCommand, badArgumentsAndStoresAreClearErrors)

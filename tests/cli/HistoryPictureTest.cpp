@@ -161,10 +161,12 @@ protected:
     }
     static void TearDownTestSuite() { delete folder; }
 
+    // The items, or for health the rows beside the forecast.
     static QJsonArray json(const QStringList& arguments)
     {
-        return QJsonDocument::fromJson(runVoltara(QStringList{"history"} + arguments + QStringList{"--json", "--store", store}))
-            .array();
+        const QJsonDocument document =
+            QJsonDocument::fromJson(runVoltara(QStringList{"history"} + arguments + QStringList{"--json", "--store", store}));
+        return document.isObject() ? document.object().value("rows").toArray() : document.array();
     }
     static QImage picture(const QStringList& arguments, const QString& name)
     {
