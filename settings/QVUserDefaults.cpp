@@ -120,12 +120,11 @@ std::optional<QVariant> readRefreshInterval(const QVariant& stored)
     return std::nullopt;
 }
 
-// 0 or 1; other numbers are no choice that was offered.
+// 0 or 1: numbers beyond are clamped (the tray reads any number but 0 as 1).
 std::optional<QVariant> readZeroOrOne(const QVariant& stored)
 {
-    const std::optional<double> d = finiteNumber(stored);
-    if (d && (*d == 0 || *d == 1))
-        return qint64(*d);
+    if (const std::optional<double> d = finiteNumber(stored))
+        return qint64(*d <= 0 ? 0 : *d >= 1 ? 1 : std::lround(*d));
     return std::nullopt;
 }
 

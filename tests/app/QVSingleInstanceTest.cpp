@@ -223,6 +223,7 @@ TEST(QVSingleInstanceTest, AFallbackFolderThatIsNotOursRefusesTheStart)
 {
     RuntimeDirScope scope{QString()};
     const QString fallback = fallbackDirectory();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(fallback).absolutePath()));
     QTemporaryDir elsewhere;
     ASSERT_TRUE(makeFolder(elsewhere.filePath("ours"), 0700));
     struct Case {

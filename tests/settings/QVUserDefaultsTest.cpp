@@ -197,10 +197,12 @@ TEST_F(QVUserDefaultsTest, StoredValuesAreCheckedOnRead)
         {"refreshInterval=7", interval, 5.0},
         {"refreshInterval=10", interval, 10.0},
         {"menuBarDisplay=1", display, qint64(1)},
-        {"menuBarDisplay=2", display, qint64(0)},
+        {"menuBarDisplay=2", display, qint64(1)},
+        {"menuBarDisplay=now", display, qint64(0)},
         {"menuBarDisplay=-1e308", display, qint64(0)},
         {"menuBarColor=0", color, qint64(0)},
         {"menuBarColor=7", color, qint64(1)},
+        {"menuBarColor=-3", color, qint64(0)},
         {"menuBarColor=true", color, qint64(1)},
         {"menuBarShowInfo=false", showInfo, false},
         {"menuBarShowInfo=0", showInfo, false},
@@ -217,8 +219,12 @@ TEST_F(QVUserDefaultsTest, StoredValuesAreCheckedOnRead)
         {"[notifications]\nBattery\\reminder-enabled=maybe", entry("Battery", "reminder-enabled"), qint64(0)},
         {"[notifications]\nCharging\\level-amount=85", entry("Charging", "level-amount"), qint64(90)},
     };
+    int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
+        // A file of its own for each case: QSettings keeps a parsed file while its size and time
+        // stay the same.
+        path = dir.filePath(QStringLiteral("case%1.conf").arg(++number));
         // A complete notifications dictionary, so that the start has nothing to add.
         QMap<QByteArray, QByteArray> entries{
             {"Battery\\level-amount", "20"},      {"Battery\\level-enabled", "1"},
