@@ -203,6 +203,10 @@ int runApplication(int argc, char** argv)
     const bool history = parser.isSet(QStringLiteral("history"));
     QVSingleInstance instance;
     if (!instance.becomePrimary()) {
+        if (!instance.problem().isEmpty()) {
+            std::fprintf(stderr, "voltara: %s\n", qPrintable(instance.problem()));
+            return 1;
+        }
         using Request = QVSingleInstance::Request;
         const Request request = preferences ? Request::Preferences
                                 : history   ? Request::History

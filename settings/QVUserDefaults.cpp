@@ -3,15 +3,20 @@
 #include <algorithm>
 
 #include "settings/QVLoginItem.h"
+#include "battery/BatteryRounding.h"
 #include "platform/log/Log.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
 
 #include <cmath>
+#include <limits>
 #include <mutex>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,7 +41,8 @@ QVariant integerValue(const QVariant& value)
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = value.toDouble();
-        if (std::isfinite(d))
+        // Whole numbers that an integer holds; anything else stays as it is.
+        if (std::isfinite(d) && std::fabs(d) < 9.0e15)
             return qint64(std::llround(d));
         return value;
     }
@@ -65,7 +71,139 @@ QVariant numberFromStored(const QVariant& value)
     return value;
 }
 
+// A stored number (INI gives text), or nothing when the value is not a finite number.
+std::optional<double> finiteNumber(const QVariant& stored)
+{
+    bool ok = false;
+    double d = 0;
+    if (stored.typeId() == QMetaType::QString)
+        d = stored.toString().trimmed().toDouble(&ok);
+    else if (stored.typeId() != QMetaType::QStringList && stored.typeId() != QMetaType::QVariantMap)
+        d = stored.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+// Readers: a stored value as its property's type, or nothing when it cannot be used (the
+// registered default is read instead).
+using Reader = std::optional<QVariant> (*)(const QVariant& stored);
+
+std::optional<QVariant> readBool(const QVariant& stored)
+{
+    if (stored.typeId() == QMetaType::Bool)
+        return stored;
+    const QString text = stored.toString().trimmed();
+    for (const char* word : {"true", "yes"})
+        if (text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return true;
+    for (const char* word : {"false", "no"})
+        if (text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return false;
+    if (const std::optional<double> d = finiteNumber(stored))
+        return *d != 0;
+    return std::nullopt;
+}
+
+std::optional<QVariant> readText(const QVariant& stored)
+{
+    // INI reads an unquoted "a, b" as a list of texts.
+    if (stored.typeId() == QMetaType::QStringList)
+        return stored.toStringList().join(QLatin1String(", "));
+    if (stored.typeId() == QMetaType::QString)
+        return stored;
+    return std::nullopt;
+}
+
+std::optional<QVariant> readRefreshInterval(const QVariant& stored)
+{
+    if (const std::optional<double> d = finiteNumber(stored))
+        return QVUserDefaults::nearestRefreshInterval(*d);
+    return std::nullopt;
+}
+
+// 0 or 1: numbers beyond are clamped (the tray reads any number but 0 as 1).
+std::optional<QVariant> readZeroOrOne(const QVariant& stored)
+{
+    if (const std::optional<double> d = finiteNumber(stored))
+        return qint64(*d <= 0 ? 0 : *d >= 1 ? 1 : std::lround(*d));
+    return std::nullopt;
+}
+
+// How each key is read, in declaration order. A key without a reader is read as stored;
+// "notifications" is read entry by entry (validNotifications).
+const QHash<QString, Reader>& readers()
+{
+    static const QHash<QString, Reader> table{
+        {QVUserDefaults::kRefreshInterval, readRefreshInterval},
+        {QVUserDefaults::kHideWindowAtStartup, readBool},
+        {QVUserDefaults::kShowDockIcon, readBool},
+        {QVUserDefaults::kStartAtLogin, readBool},
+        {QVUserDefaults::kIsDocked, readBool},
+        {QVUserDefaults::kUndockedFrame, readText},
+        {QVUserDefaults::kIsBackgroundApp, readBool},
+        {QVUserDefaults::kShouldKeepAbove, readBool},
+        {QVUserDefaults::kSoundName, readText},
+        {QVUserDefaults::kMenuBarShowInfo, readBool},
+        {QVUserDefaults::kMenuBarDisplay, readZeroOrOne},
+        {QVUserDefaults::kMenuBarColor, readZeroOrOne},
+        {QVUserDefaults::kAskedToImportHistory, readBool},
+    };
+    return table;
+}
+
+// Entries of the "notifications" sections: switches read as 0 or 1, levels as the nearest preset
+// level (1 to 99); nothing when the stored text is no number.
+std::optional<QVariant> readNotificationEntry(const QString& entry, const QVariant& stored)
+{
+    if (entry.endsWith(QLatin1String("-enabled"))) {
+        if (const std::optional<QVariant> on = readBool(stored))
+            return qint64(on->toBool() ? 1 : 0);
+        return std::nullopt;
+    }
+    if (entry.endsWith(QLatin1String("-amount"))) {
+        if (const std::optional<double> d = finiteNumber(stored))
+            return qint64(kz_nearestBatteryValue(*d));
+        return std::nullopt;
+    }
+    return numberFromStored(stored);
+}
+
+// Why the settings file cannot be read, or nothing when it can (or does not exist yet). A FIFO
+// or device would block or never end; a huge file would cost seconds and much memory to parse.
+std::optional<QString> refusalOf(const QString& path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("it is not a regular file");
+    if (info.st_size > QVUserDefaults::kLargestFile)
+        return QStringLiteral("it is larger than 1 MB (%1 bytes)").arg(qint64(info.st_size));
+    return std::nullopt;
+}
+
 } // namespace
+
+QList<double> QVUserDefaults::refreshIntervals()
+{
+    return {1, 2, 5, 10, 30, 60};
+}
+
+double QVUserDefaults::nearestRefreshInterval(double seconds)
+{
+    const QList<double> offered = refreshIntervals();
+    if (std::isnan(seconds) || seconds < offered.first())
+        return offered.first();
+    if (seconds > offered.last())
+        return offered.last();
+    double best = offered.first();
+    for (double candidate : offered) {
+        if (std::abs(candidate - seconds) < std::abs(best - seconds))
+            best = candidate;
+    }
+    return best;
+}
 
 QVUserDefaults& QVUserDefaults::standardUserDefaults()
 {
@@ -95,9 +233,19 @@ QVUserDefaults::QVUserDefaults(const QString& filePath)
 }
 
 QVUserDefaults::QVUserDefaults(const QString& filePath, const QString& defaultsResourcePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+    : m_filePath(filePath)
     , m_defaultsResourcePath(defaultsResourcePath)
 {
+    if (const std::optional<QString> refusal = refusalOf(filePath)) {
+        m_problem = QStringLiteral("The settings file %1 is not read: %2. Voltara runs on the default settings, "
+                                   "leaves the file as it is and keeps changes only until it quits.")
+                        .arg(filePath, *refusal);
+        QVLog(m_problem);
+        m_scratch = std::make_unique<QTemporaryDir>();
+        m_settings = std::make_unique<QSettings>(m_scratch->filePath(QStringLiteral("Voltara.conf")), QSettings::IniFormat);
+    } else {
+        m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    }
     m_registeredDefaults = setupDefaults();
     m_startAtLogin = boolForKey(QLatin1String(kStartAtLogin));
 }
@@ -153,12 +301,17 @@ QVariantMap QVUserDefaults::setupDefaults()
     // 2. The alert defaults.
     const QVariantMap resource = loadDefaultsResource(m_defaultsResourcePath);
 
-    // 3. Upgrade a stored "notifications" dictionary; it is written back even when unchanged.
+    // 3. Upgrade a stored "notifications" dictionary: only the entries it lacks are written, and
+    //    only when it lacks any, so the file is not rewritten at every launch.
+    m_defaultNotifications = resource.value(QLatin1String(kNotifications)).toMap();
     if (m_settings->childGroups().contains(QLatin1String(kNotifications))
         || m_settings->contains(QLatin1String(kNotifications))) {
-        const QVariantMap resourceNotifications = resource.value(QLatin1String(kNotifications)).toMap();
-        writeNotifications(upgradedNotifications(readNotifications(), resourceNotifications));
-        m_settings->sync();
+        const QVariantMap stored = readNotifications();
+        const QVariantMap upgraded = upgradedNotifications(stored, m_defaultNotifications);
+        if (upgraded != stored) {
+            addMissingNotifications(stored, upgraded);
+            m_settings->sync();
+        }
     }
 
     // 4. The resource wins on keys present in both.
@@ -171,13 +324,54 @@ QVariant QVUserDefaults::objectForKey(const QString& key) const
 {
     if (key == QLatin1String(kNotifications)) {
         if (m_settings->childGroups().contains(key))
-            return readNotifications();
+            return validNotifications(readNotifications());
         if (m_settings->contains(key))
             return QVariantMap();   // an empty dictionary was stored: every alert is off
     } else if (m_settings->contains(key)) {
-        return m_settings->value(key);
+        const QVariant stored = m_settings->value(key);
+        const Reader reader = readers().value(key);
+        if (!reader)
+            return stored;
+        if (const std::optional<QVariant> value = reader(stored))
+            return *value;
+        reportUnusable(key, stored);
     }
     return m_registeredDefaults.value(key);
+}
+
+void QVUserDefaults::reportUnusable(const QString& key, const QVariant& stored) const
+{
+    if (m_reported.contains(key))
+        return;
+    m_reported.insert(key);
+    QVLog(QStringLiteral("The setting %1 = \"%2\" cannot be used; its default applies")
+              .arg(key, stored.toStringList().join(QLatin1String(", ")).left(80)));
+}
+
+QVariantMap QVUserDefaults::validNotifications(const QVariantMap& stored) const
+{
+    QVariantMap result;
+    for (auto section = stored.cbegin(); section != stored.cend(); ++section) {
+        if (section.value().typeId() != QMetaType::QVariantMap) {
+            result.insert(section.key(), section.value());
+            continue;
+        }
+        const QVariantMap defaults = m_defaultNotifications.value(section.key()).toMap();
+        const QVariantMap entries = section.value().toMap();
+        QVariantMap valid;
+        for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
+            if (const std::optional<QVariant> value = readNotificationEntry(entry.key(), entry.value())) {
+                valid.insert(entry.key(), *value);
+                continue;
+            }
+            reportUnusable(QStringLiteral("%1/%2/%3").arg(QLatin1String(kNotifications), section.key(), entry.key()),
+                           entry.value());
+            if (defaults.contains(entry.key()))
+                valid.insert(entry.key(), defaults.value(entry.key()));
+        }
+        result.insert(section.key(), valid);
+    }
+    return result;
 }
 
 bool QVUserDefaults::boolForKey(const QString& key) const
@@ -203,6 +397,10 @@ void QVUserDefaults::setObject(const QVariant& value, const QString& key)
 
 void QVUserDefaults::store(const QString& key, const QVariant& value)
 {
+    // An unchanged value is not written: the file keeps its form, and a window that reports the
+    // same place again costs no disk write.
+    if (isStored(key, value))
+        return;
     if (key == QLatin1String(kNotifications))
         writeNotifications(value.toMap());
     else if (!value.isValid())
@@ -210,6 +408,39 @@ void QVUserDefaults::store(const QString& key, const QVariant& value)
     else
         m_settings->setValue(key, value);
     m_settings->sync();
+}
+
+bool QVUserDefaults::isStored(const QString& key, const QVariant& value) const
+{
+    if (key == QLatin1String(kNotifications)) {
+        const QVariantMap wanted = value.toMap();
+        const bool group = m_settings->childGroups().contains(key);
+        if (wanted.isEmpty())
+            return !group && m_settings->contains(key);
+        if (!group)
+            return false;
+        QVariantMap written;
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+            if (it.value().typeId() != QMetaType::QVariantMap) {
+                written.insert(it.key(), integerValue(it.value()));
+                continue;
+            }
+            QVariantMap entries;
+            const QVariantMap source = it.value().toMap();
+            for (auto entry = source.cbegin(); entry != source.cend(); ++entry)
+                entries.insert(entry.key(), integerValue(entry.value()));
+            written.insert(it.key(), entries);
+        }
+        return readNotifications() == written;
+    }
+    if (!value.isValid())
+        return !m_settings->contains(key);
+    if (!m_settings->contains(key))
+        return false;
+    // INI keeps text: the stored text and the text that would be written are compared.
+    const QVariant stored = m_settings->value(key);
+    return stored.typeId() == QMetaType::QString && value.canConvert<QString>()
+           && value.typeId() != QMetaType::QStringList && stored.toString() == value.toString();
 }
 
 QVariantMap QVUserDefaults::readNotifications() const
@@ -249,6 +480,31 @@ void QVUserDefaults::writeNotifications(const QVariantMap& notifications)
         } else {
             m_settings->setValue(it.key(), integerValue(it.value()));
         }
+    }
+    m_settings->endGroup();
+}
+
+void QVUserDefaults::addMissingNotifications(const QVariantMap& stored, const QVariantMap& upgraded)
+{
+    // An empty dictionary is stored as an empty value under the key; sections replace it.
+    if (!m_settings->childGroups().contains(QLatin1String(kNotifications)))
+        m_settings->remove(QLatin1String(kNotifications));
+    m_settings->beginGroup(QLatin1String(kNotifications));
+    for (auto it = upgraded.cbegin(); it != upgraded.cend(); ++it) {
+        if (!stored.contains(it.key()) && it.value().typeId() != QMetaType::QVariantMap) {
+            m_settings->setValue(it.key(), integerValue(it.value()));
+            continue;
+        }
+        if (it.value().typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap have = stored.value(it.key()).toMap();
+        const QVariantMap entries = it.value().toMap();
+        m_settings->beginGroup(it.key());
+        for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
+            if (!have.contains(entry.key()))
+                m_settings->setValue(entry.key(), integerValue(entry.value()));
+        }
+        m_settings->endGroup();
     }
     m_settings->endGroup();
 }

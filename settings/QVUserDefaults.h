@@ -5,8 +5,10 @@
 #include <QObject>
 #include <QSettings>
 #include <QString>
+#include <QTemporaryDir>
 #include <QVariant>
 #include <QVariantMap>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -17,6 +19,14 @@
 // the registered defaults. Clients observe a key and are told once after every write made through
 // this object, with the new value; writes that bypass it (straight into the file or through
 // settings()) notify nobody.
+//
+// Every value is checked as it is read (see the table of readers in the .cpp): a value that cannot
+// be used reads as the registered default, a number out of its range as the nearest allowed one.
+// The file is written only when a value really changes, so a file that is only read keeps its
+// form and comments; a change is written by QSettings, which writes the whole file anew (unknown
+// keys kept, comments dropped). A settings file that is not a regular file or is larger than 1 MB
+// is not read and never written: the object runs on the defaults, keeps this session's changes in
+// a private scratch file, and says so once in the log.
 class QVUserDefaults {
 public:
     using Observer = std::function<void(const QVariant& newValue)>;
@@ -29,6 +39,8 @@ public:
     static void resetStandardUserDefaults();
     // Where the standard object keeps its settings.
     static QString standardFilePath();
+    // The largest settings file that is read.
+    static constexpr qint64 kLargestFile = 1024 * 1024;
 
     // A settings object on its own file (the standard object uses standardFilePath()).
     explicit QVUserDefaults(const QString& filePath);
@@ -110,6 +122,11 @@ public:
 
     QString defaultSoundName() const { return QStringLiteral("Submarine"); }
 
+    // The refresh intervals offered, in seconds; a stored interval reads as the nearest of them
+    // (below 1 s as 1 s).
+    static QList<double> refreshIntervals();
+    static double nearestRefreshInterval(double seconds);
+
     // The registered defaults (base values with the "defaults-notifications" resource laid over).
     QVariantMap setupDefaults();
     const QVariantMap& registeredDefaults() const { return m_registeredDefaults; }
@@ -127,7 +144,9 @@ public:
 
     // The underlying store; writes through it bypass the observers.
     QSettings& settings() { return *m_settings; }
-    QString filePath() const { return m_settings->fileName(); }
+    QString filePath() const { return m_filePath; }
+    // Why the settings file was refused (not a regular file, too large); empty when it is used.
+    QString problem() const { return m_problem; }
 
     // The "defaults-notifications" resource as a dictionary (empty when missing or not a dictionary).
     static QVariantMap loadDefaultsResource(const QString& path = QStringLiteral(":/defaults/defaults-notifications.json"));
@@ -140,11 +159,20 @@ public:
 
 private:
     void store(const QString& key, const QVariant& value);
+    bool isStored(const QString& key, const QVariant& value) const;
     void notify(const QString& key, const QVariant& value);
     QVariantMap readNotifications() const;
+    QVariantMap validNotifications(const QVariantMap& stored) const;
     void writeNotifications(const QVariantMap& notifications);
+    void addMissingNotifications(const QVariantMap& stored, const QVariantMap& upgraded);
+    void reportUnusable(const QString& key, const QVariant& stored) const;
 
+    QString m_filePath;
+    QString m_problem;
+    std::unique_ptr<QTemporaryDir> m_scratch;   // holds this session's settings when the file is refused
     std::unique_ptr<QSettings> m_settings;
+    QVariantMap m_defaultNotifications;   // the resource's "notifications", for entries that cannot be used
+    mutable QSet<QString> m_reported;     // keys whose unusable value was logged
     QString m_defaultsResourcePath;
     QVariantMap m_registeredDefaults;
     bool m_startAtLogin = false;

@@ -53,10 +53,15 @@ QRect availableGeometryAt(const QPoint& point)
 ZSDockableWindowController::ZSDockableWindowController(QObject* parent)
     : KZWindowController(parent)
 {
+    m_moveSettled.setSingleShot(true);
+    m_moveSettled.setInterval(kMoveSettleMs);
+    connect(&m_moveSettled, &QTimer::timeout, this, &ZSDockableWindowController::saveSettledMove);
 }
 
 ZSDockableWindowController::~ZSDockableWindowController()
 {
+    if (m_moveSettled.isActive())
+        saveSettledMove();
     if (m_statusItem && m_statusItem->delegate() == this)
         m_statusItem->setDelegate(nullptr);
     NotificationCenter::defaultCenter().removeObserver(this);
@@ -207,6 +212,7 @@ void ZSDockableWindowController::undockWindowAnimated(bool animated)
 void ZSDockableWindowController::toggleDocked()
 {
     m_docked = !m_docked;
+    m_moveSettled.stop();
     if (m_docked) {
         QVUserDefaults::standardUserDefaults().setUndockedFrame(stringFromFrame(window()->geometry()));
         dockWindowAnimated(true);
@@ -376,6 +382,8 @@ void ZSDockableWindowController::actuallyHideWindow(bool animated)
     if (m_statusItem)
         m_statusItem->setActive(false);
     fadeWindow(0, animated, [this] {
+        if (m_moveSettled.isActive())
+            saveSettledMove();
         // Hiding the application is ordering the window out: focus goes back to whoever had it.
         m_orderingOut = true;
         window()->hide();
@@ -468,6 +476,13 @@ bool ZSDockableWindowController::eventFilter(QObject* watched, QEvent* event)
 void ZSDockableWindowController::windowDidMove()
 {
     if (!m_docked && window()->isVisible())
+        m_moveSettled.start();
+}
+
+void ZSDockableWindowController::saveSettledMove()
+{
+    m_moveSettled.stop();
+    if (!m_docked && isWindowLoaded())
         QVUserDefaults::standardUserDefaults().setUndockedFrame(stringFromFrame(window()->geometry()));
 }
 

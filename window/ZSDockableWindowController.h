@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -26,6 +27,9 @@ class ZSDockableWindowController : public KZWindowController, public WQStatusIte
 public:
     // Length of every fade, in seconds.
     static constexpr double kAnimationDuration = 0.2;
+    // A detached window's place is written this long after its last move: once per move, not for
+    // every step of a drag (the window manager does not say when a drag ends).
+    static constexpr int kMoveSettleMs = 500;
 
     explicit ZSDockableWindowController(QObject* parent = nullptr);
     ~ZSDockableWindowController() override;
@@ -74,7 +78,7 @@ public:
     bool menuIconWasClicked() override;
     std::optional<bool> menuShouldShow() override;
 
-    // Window events.
+    // Window events. A move of the visible detached window is written once it settles.
     void windowDidMove();
     void windowDidBecomeKey();
     void windowDidResignKey();
@@ -97,6 +101,8 @@ protected:
 
 private:
     void setMovable(bool movable);
+    // Writes the detached window's place now if a move is waiting to be written.
+    void saveSettledMove();
     // Half a second after a show that found the toolkit's focus still on the window: watches the
     // focus window itself when the toolkit sent the window no activation.
     void watchFocusHeldWithoutActivation();
@@ -116,4 +122,6 @@ private:
     std::optional<double> m_hiddenOnResignAt;
     // Set while the window holds the toolkit's focus without having been activated.
     QMetaObject::Connection m_focusWatch;
+    // Runs kMoveSettleMs after the last move of the detached window.
+    QTimer m_moveSettled;
 };

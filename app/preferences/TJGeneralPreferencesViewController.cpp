@@ -54,7 +54,7 @@ TJGeneralPreferencesViewController::~TJGeneralPreferencesViewController()
 
 QList<double> TJGeneralPreferencesViewController::refreshIntervals()
 {
-    return {1, 2, 5, 10, 30, 60};
+    return QVUserDefaults::refreshIntervals();
 }
 
 QStringList TJGeneralPreferencesViewController::soundNames()
@@ -64,17 +64,7 @@ QStringList TJGeneralPreferencesViewController::soundNames()
 
 double TJGeneralPreferencesViewController::nearestRefreshInterval(double seconds)
 {
-    // Text or nothing reads as 0; below 1 s the refresh runs every second.
-    if (std::isnan(seconds) || seconds < 1)
-        seconds = 1;
-    if (std::isinf(seconds))
-        return refreshIntervals().last();
-    double best = refreshIntervals().first();
-    for (double candidate : refreshIntervals()) {
-        if (std::abs(candidate - seconds) < std::abs(best - seconds))
-            best = candidate;
-    }
-    return best;
+    return QVUserDefaults::nearestRefreshInterval(seconds);
 }
 
 void TJGeneralPreferencesViewController::setupUi(QWidget* view)

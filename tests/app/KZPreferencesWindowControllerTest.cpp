@@ -367,13 +367,13 @@ TEST_F(KZPreferencesWindowControllerTest, BadValuesShowTheNearestValidValueAndTh
     TJGeneralPreferencesViewController* general = controller->generalViewController();
     EXPECT_EQ(general->refreshIntervalPopUpButton()->currentText(), "1 second");
     EXPECT_EQ(general->menubarDropdown()->currentIndex(), 1);
-    EXPECT_FALSE(general->redIconCheckBox()->isChecked());
+    EXPECT_TRUE(general->redIconCheckBox()->isChecked());   // no number: the default
 
     controller->openNotifications();
     QVNotificationsPreferencesViewController* pane = controller->notificationsViewController();
     EXPECT_EQ(pane->onBatteryLevelSlider()->value(), 99);
     EXPECT_EQ(pane->onBatteryLevelTitle()->text(), "When battery level drops below 99%");
-    EXPECT_EQ(pane->onBatteryReminderSlider()->value(), 1);
+    EXPECT_EQ(pane->onBatteryReminderSlider()->value(), 10);   // no number: the default
     EXPECT_EQ(pane->chargingLevelSlider()->value(), 1);
     EXPECT_EQ(pane->soundPopUpButton()->currentText(), "Submarine");
     controller->openExtras(false);

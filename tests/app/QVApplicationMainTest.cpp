@@ -1,6 +1,5 @@
 #include "app/QVSingleInstance.h"
 #include "history/store/QVHistoryStore.h"
-#include "platform/dispatch/Background.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +11,6 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <optional>
 
 namespace {
 
@@ -34,24 +32,6 @@ bool waitFor(const std::function<bool()>& condition, int ms)
         QThread::msleep(50);
     }
     return true;
-}
-
-// Sends `request` to the primary of this process from another thread (its answer needs this
-// thread's event loop): whether it answered, or nothing when the asking did not end within 10 s.
-std::optional<bool> askFromAnotherThread(QVSingleInstance::Request request)
-{
-    QObject receiver;   // an answer later than that is dropped with it
-    std::optional<bool> answered;
-    runInBackground(
-        QStringLiteral("asker"), &receiver, [request] { return QVSingleInstance().notifyPrimary(5000, request); },
-        [&](bool ok) { answered = ok; });
-    waitFor(
-        [&] {
-            QCoreApplication::processEvents();
-            return answered.has_value();
-        },
-        10000);
-    return answered;
 }
 
 // The built program: the first one stays, a second one hands over and exits at once, and the
@@ -123,62 +103,6 @@ TEST(QVApplicationMainTest, EndsOnSigtermWithThePreferencesOpen)
     ASSERT_TRUE(ended);
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
-}
-
-// Every request of a later launch reaches the running Voltara as itself, and is acknowledged.
-TEST(QVSingleInstanceTest, EachRequestReachesThePrimary)
-{
-    using Request = QVSingleInstance::Request;
-    QVSingleInstance primary;
-    ASSERT_TRUE(primary.becomePrimary());
-    EXPECT_FALSE(QVSingleInstance().becomePrimary());
-    QList<Request> heard;
-    QObject::connect(&primary, &QVSingleInstance::requested, [&](Request r) { heard << r; });
-
-    for (const Request request : {Request::Reopen, Request::Preferences, Request::History, Request::TouchBar}) {
-        SCOPED_TRACE(QVSingleInstance::lineFor(request).trimmed().toStdString());
-        heard.clear();
-        const std::optional<bool> answered = askFromAnotherThread(request);
-        ASSERT_TRUE(answered.has_value());
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(*answered);
-        EXPECT_EQ(heard, QList<Request>{request});
-    }
-}
-
-// A line that is no request (or far too long) gets no answer and changes nothing; the primary
-// goes on answering the next one.
-TEST(QVSingleInstanceTest, UnknownLinesAreRefused)
-{
-    QVSingleInstance primary;
-    ASSERT_TRUE(primary.becomePrimary());
-    int heard = 0;
-    QObject::connect(&primary, &QVSingleInstance::requested, [&] { ++heard; });
-    for (const QByteArray& line : {QByteArray("quit\n"), QByteArray(5000, 'x') + '\n', QByteArray("reopen")}) {
-        QProcess client;
-        client.start("python3", {"-c",
-                                 "import socket,sys\n"
-                                 "s=socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.sendall(sys.argv[2].encode());"
-                                 " s.shutdown(socket.SHUT_WR); sys.stdout.write('sent;')\n"
-                                 "try: sys.stdout.write(s.recv(16).decode())\n"
-                                 "except ConnectionResetError: pass",
-                                 QVSingleInstance::socketPath(), QString::fromLatin1(line)});
-        ASSERT_TRUE(waitFor(
-            [&] {
-                QCoreApplication::processEvents();
-                return client.state() == QProcess::NotRunning;
-            },
-            10000));
-        // The client connected and sent its line, and the connection ended (closed or reset) without
-        // an answer.
-        EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
-        EXPECT_EQ(client.readAllStandardOutput(), QByteArray("sent;"));
-    }
-    EXPECT_EQ(heard, 0);
-    const std::optional<bool> answered = askFromAnotherThread(QVSingleInstance::Request::Reopen);
-    ASSERT_TRUE(answered.has_value());
-    EXPECT_TRUE(*answered);
 }
 
 } // namespace

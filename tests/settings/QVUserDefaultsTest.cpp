@@ -7,7 +7,13 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QMap>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -87,7 +93,7 @@ TEST_F(QVUserDefaultsTest, ValuesPersistAsReadableIniWithNestedNotifications)
 {
     {
         auto d = make();
-        d->setRefreshInterval(12.5);
+        d->setRefreshInterval(10);
         d->setMenuBarDisplay(1);
         d->setUndockedFrame("{{10, 20}, {300, 400}}");
         QVariantMap n = d->notifications();
@@ -103,7 +109,7 @@ TEST_F(QVUserDefaultsTest, ValuesPersistAsReadableIniWithNestedNotifications)
     EXPECT_EQ(raw.value("menuBarDisplay").toString(), "1");
 
     auto d = make();
-    EXPECT_EQ(d->refreshInterval(), 12.5);
+    EXPECT_EQ(d->refreshInterval(), 10);
     EXPECT_EQ(d->menuBarDisplay(), 1);
     EXPECT_EQ(d->undockedFrame(), "{{10, 20}, {300, 400}}");
     const QVariantMap battery = d->notifications().value("Battery").toMap();
@@ -135,6 +141,227 @@ TEST_F(QVUserDefaultsTest, StoredNotificationsGainMissingSectionsAndEntries)
     // The upgrade is written back into the file.
     QSettings raw(path, QSettings::IniFormat);
     EXPECT_TRUE(raw.contains("notifications/Charging/fully-charged-enabled"));
+}
+
+// Writes `text` as the whole settings file.
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(text), text.size());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What a file holds and how it was last written: a rewrite changes one of them.
+struct FileState {
+    QByteArray bytes;
+    ino_t inode = 0;
+    qint64 mtimeNs = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState stateOf(const QString& path)
+{
+    struct stat info{};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    // A FIFO is never opened: that would wait for a writer.
+    return {S_ISREG(info.st_mode) ? readFile(path) : QByteArray(), info.st_ino,
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// Every value is checked as it is read: values that are no number, no choice or out of range read
+// as the default or the nearest allowed value, and reading them writes nothing.
+TEST_F(QVUserDefaultsTest, StoredValuesAreCheckedOnRead)
+{
+    using Read = std::function<QVariant(QVUserDefaults&)>;
+    const Read interval = [](QVUserDefaults& d) { return d.refreshInterval(); };
+    const Read display = [](QVUserDefaults& d) { return d.menuBarDisplay(); };
+    const Read color = [](QVUserDefaults& d) { return d.menuBarColor(); };
+    const Read showInfo = [](QVUserDefaults& d) { return d.menuBarShowInfo(); };
+    const Read hide = [](QVUserDefaults& d) { return d.hideWindowAtStartup(); };
+    const Read sound = [](QVUserDefaults& d) { return d.soundName(); };
+    const auto entry = [](const char* section, const char* name) {
+        return Read([=](QVUserDefaults& d) { return d.notifications().value(section).toMap().value(name); });
+    };
+    struct Case {
+        const char* line;   // as it stands in the file
+        Read read;
+        QVariant expected;
+    };
+    const std::vector<Case> cases{
+        {"refreshInterval=inf", interval, 30.0},
+        {"refreshInterval=nan", interval, 30.0},
+        {"refreshInterval=soon", interval, 30.0},
+        {"refreshInterval=", interval, 30.0},
+        {"refreshInterval=1e19", interval, 60.0},
+        {"refreshInterval=4294967.296", interval, 60.0},
+        {"refreshInterval=2147484", interval, 60.0},
+        {"refreshInterval=-5", interval, 1.0},
+        {"refreshInterval=0.5", interval, 1.0},
+        {"refreshInterval=7", interval, 5.0},
+        {"refreshInterval=10", interval, 10.0},
+        {"menuBarDisplay=1", display, qint64(1)},
+        {"menuBarDisplay=2", display, qint64(1)},
+        {"menuBarDisplay=now", display, qint64(0)},
+        {"menuBarDisplay=-1e308", display, qint64(0)},
+        {"menuBarColor=0", color, qint64(0)},
+        {"menuBarColor=7", color, qint64(1)},
+        {"menuBarColor=-3", color, qint64(0)},
+        {"menuBarColor=true", color, qint64(1)},
+        {"menuBarShowInfo=false", showInfo, false},
+        {"menuBarShowInfo=0", showInfo, false},
+        {"menuBarShowInfo=maybe", showInfo, true},
+        {"hideWindowAtStartup=1", hide, true},
+        {"hideWindowAtStartup=@Invalid()", hide, false},
+        {"soundName=Glass, Ping", sound, "Glass, Ping"},
+        {"[notifications]\nBattery\\level-amount=25", entry("Battery", "level-amount"), qint64(30)},
+        {"[notifications]\nBattery\\level-amount=-1e308", entry("Battery", "level-amount"), qint64(1)},
+        {"[notifications]\nBattery\\level-amount=1e19", entry("Battery", "level-amount"), qint64(99)},
+        {"[notifications]\nBattery\\level-amount=inf", entry("Battery", "level-amount"), qint64(20)},
+        {"[notifications]\nBattery\\level-amount=plenty", entry("Battery", "level-amount"), qint64(20)},
+        {"[notifications]\nBattery\\reminder-enabled=2", entry("Battery", "reminder-enabled"), qint64(1)},
+        {"[notifications]\nBattery\\reminder-enabled=maybe", entry("Battery", "reminder-enabled"), qint64(0)},
+        {"[notifications]\nCharging\\level-amount=85", entry("Charging", "level-amount"), qint64(90)},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        // A file of its own for each case: QSettings keeps a parsed file while its size and time
+        // stay the same.
+        path = dir.filePath(QStringLiteral("case%1.conf").arg(++number));
+        // A complete notifications dictionary, so that the start has nothing to add.
+        QMap<QByteArray, QByteArray> entries{
+            {"Battery\\level-amount", "20"},      {"Battery\\level-enabled", "1"},
+            {"Battery\\low-battery-enabled", "1"}, {"Battery\\reminder-amount", "10"},
+            {"Battery\\reminder-enabled", "0"},    {"Charging\\fully-charged-enabled", "1"},
+            {"Charging\\level-amount", "80"},      {"Charging\\level-enabled", "0"},
+        };
+        QByteArray text = "[General]\n";
+        const QByteArray line(c.line);
+        if (line.startsWith("[notifications]\n")) {
+            const QByteArray entry = line.mid(16);
+            const qsizetype equals = entry.indexOf('=');
+            entries[entry.left(equals)] = entry.mid(equals + 1);
+        } else {
+            text += line + "\n";
+        }
+        QByteArray notifications = "[notifications]\n";
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            notifications += it.key() + "=" + it.value() + "\n";
+        writeFile(path, text + notifications);
+        const FileState before = stateOf(path);
+        ::testing::internal::CaptureStderr();
+        QVUserDefaults d(path);
+        const QVariant value = c.read(d);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(value, c.expected) << value.toString().toStdString();
+        EXPECT_EQ(stateOf(path), before);
+    }
+}
+
+// A file that is only read, or given the values it already holds, is not written at all: its
+// comments, unknown keys and form stay as they are, launch after launch. The start adds missing
+// alert entries once. A real change is written and keeps the unknown keys.
+TEST_F(QVUserDefaultsTest, OnlyARealChangeWritesTheFile)
+{
+    const QByteArray text = "; my settings\n"
+                            "[General]\n"
+                            "refreshInterval=30\n"
+                            "isDocked=false\n"
+                            "undockedFrame=10 20 300 400\n"
+                            "soundName=Glass\n"
+                            "menuBarColor=0\n"
+                            "futureSetting=kept\n"
+                            "; the alerts\n"
+                            "[notifications]\n"
+                            "Battery\\level-amount=20\n"
+                            "Battery\\level-enabled=1\n";
+    writeFile(path, text);
+    make();
+    const FileState upgraded = stateOf(path);
+    EXPECT_TRUE(upgraded.bytes.contains("reminder-amount"));
+    EXPECT_TRUE(upgraded.bytes.contains("futureSetting=kept"));
+    make();
+    EXPECT_EQ(stateOf(path), upgraded);   // nothing left to add: not written again
+
+    // With every entry present, the comments stay however often Voltara starts and sets what is stored.
+    writeFile(path, "; my settings\n" + upgraded.bytes);
+    const FileState before = stateOf(path);
+    for (int launch = 0; launch < 2; ++launch) {
+        auto d = make();
+        d->setRefreshInterval(d->refreshInterval());
+        d->setIsDocked(d->isDocked());
+        d->setUndockedFrame(d->undockedFrame());
+        d->setSoundName(d->soundName());
+        d->setMenuBarColor(d->menuBarColor());
+        d->setNotifications(d->notifications());
+        d.reset();
+        EXPECT_EQ(stateOf(path), before);
+    }
+
+    auto d = make();
+    d->setRefreshInterval(60);
+    const QByteArray after = readFile(path);
+    EXPECT_TRUE(after.contains("refreshInterval=60"));
+    EXPECT_TRUE(after.contains("futureSetting=kept"));
+}
+
+// A settings file that is a FIFO, a folder or larger than 1 MB is not read and never written:
+// the defaults apply, the log says why, and changes last for the session. A file of exactly 1 MB
+// is still read.
+TEST_F(QVUserDefaultsTest, AFileThatIsNoSettingsFileIsRefusedAndLeftAlone)
+{
+    const QByteArray valid = "[General]\nrefreshInterval=5\n";
+    const auto padded = [&](qint64 size) { return valid + "; " + QByteArray(size - valid.size() - 3, 'x') + "\n"; };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;   // empty: the file is read
+    };
+    const std::vector<Case> cases{
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, "not a regular file"},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(path + "/inside")); }, "not a regular file"},
+        {"a link to a FIFO",
+         [&] {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+             ASSERT_TRUE(QFile::link(dir.filePath("fifo"), path));
+         },
+         "not a regular file"},
+        {"a file over 1 MB", [&] { writeFile(path, padded(QVUserDefaults::kLargestFile + 1)); }, "larger than 1 MB"},
+        {"a file of 1 MB", [&] { writeFile(path, padded(QVUserDefaults::kLargestFile)); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        QFile::remove(dir.filePath("fifo"));
+        c.make();
+        const FileState before = stateOf(path);
+        ::testing::internal::CaptureStderr();
+        auto d = make();
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        if (*c.reason == 0) {
+            EXPECT_TRUE(d->problem().isEmpty());
+            EXPECT_EQ(d->refreshInterval(), 5.0);
+            continue;
+        }
+        EXPECT_THAT(d->problem().toStdString(), ::testing::HasSubstr(c.reason));
+        EXPECT_THAT(log, ::testing::HasSubstr(path.toStdString()));
+        EXPECT_EQ(d->refreshInterval(), 30.0);
+        EXPECT_EQ(d->notifications().value("Battery").toMap().value("level-amount").toInt(), 20);
+        d->setRefreshInterval(10);
+        d->setNotifications({});
+        EXPECT_EQ(d->refreshInterval(), 10.0);   // kept for the session
+        d.reset();
+        EXPECT_EQ(stateOf(path), before);
+        if (QFileInfo(path).isDir())
+            EXPECT_EQ(QDir(path).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"inside"});
+    }
 }
 
 TEST(QVUserDefaultsUpgrade, SectionsThatAreNotDictionariesStay)

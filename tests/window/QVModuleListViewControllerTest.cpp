@@ -69,7 +69,8 @@ TEST_F(QVModuleListViewControllerTest, RefreshIntervalIsAtLeastOneSecondAndResta
         ASSERT_TRUE(list->updateTimer());
         EXPECT_NE(list->updateTimer(), previous);
         EXPECT_FALSE(previous->isScheduled());
-        EXPECT_EQ(list->updateTimer()->interval(), std::max(1.0, interval));
+        // Read back as the nearest offered interval, 1 s at least.
+        EXPECT_EQ(list->updateTimer()->interval(), QVUserDefaults::nearestRefreshInterval(interval));
         EXPECT_EQ(badge(*list), QString("%1%").arg(int(10 + interval * 10)));   // refreshed at once
     }
 }

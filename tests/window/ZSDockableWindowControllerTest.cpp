@@ -273,8 +273,42 @@ TEST_F(ZSDockableWindowControllerTest, DetachingRestoresTheSavedPlaceAndDockingS
     // A detached window that is moved remembers its new place.
     controller->actuallyShowWindow(false);
     window->move(321, 123);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return ZSDockableWindowController::frameFromString(defaults.undockedFrame())->topLeft() == QPoint(321, 123); },
+        5000));
+}
+
+// A drag moves the window in many small steps; its place is written once, when the moves settle,
+// and a hide with a move still waiting writes it at once.
+TEST_F(ZSDockableWindowControllerTest, AMoveWritesThePlaceOnceWhenItEnds)
+{
+    QVUserDefaults& defaults = QVUserDefaults::standardUserDefaults();
+    defaults.setIsDocked(false);
+    auto controller = makeController();
+    QWidget* window = controller->window();
+    controller->actuallyShowWindow(false);
     QApplication::processEvents();
-    EXPECT_EQ(ZSDockableWindowController::frameFromString(defaults.undockedFrame())->topLeft(), QPoint(321, 123));
+    QStringList written;
+    QObject owner;
+    defaults.addObserver("undockedFrame", [&](const QVariant& v) { written << v.toString(); }, &owner);
+
+    for (int step = 1; step <= 30; ++step) {
+        window->move(100 + step, 50 + step);
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(written.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !written.isEmpty(); }, 5000));
+    QTest::qWait(ZSDockableWindowController::kMoveSettleMs + 200);
+    ASSERT_EQ(written.size(), 1) << written.join(" | ").toStdString();
+    EXPECT_EQ(ZSDockableWindowController::frameFromString(written[0])->topLeft(), QPoint(130, 80));
+
+    window->move(200, 210);
+    QApplication::processEvents();
+    controller->actuallyHideWindow(false);
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_EQ(ZSDockableWindowController::frameFromString(written[1])->topLeft(), QPoint(200, 210));
+    QTest::qWait(ZSDockableWindowController::kMoveSettleMs + 200);
+    EXPECT_EQ(written.size(), 2);
 }
 
 TEST_F(ZSDockableWindowControllerTest, KeepAboveFollowsTheSetting)
