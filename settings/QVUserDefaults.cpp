@@ -130,6 +130,15 @@ std::optional<QVariant> readZeroOrOne(const QVariant& stored)
     return std::nullopt;
 }
 
+// A whole percentage within [low, high]; numbers beyond are clamped.
+template <int low, int high>
+std::optional<QVariant> readPercent(const QVariant& stored)
+{
+    if (const std::optional<double> d = finiteNumber(stored))
+        return qint64(std::clamp<double>(std::round(*d), low, high));
+    return std::nullopt;
+}
+
 // How each key is read, in declaration order. A key without a reader is read as stored;
 // "notifications" is read entry by entry (validNotifications).
 const QHash<QString, Reader>& readers()
@@ -148,6 +157,11 @@ const QHash<QString, Reader>& readers()
         {QVUserDefaults::kMenuBarDisplay, readZeroOrOne},
         {QVUserDefaults::kMenuBarColor, readZeroOrOne},
         {QVUserDefaults::kAskedToImportHistory, readBool},
+        {QVUserDefaults::kChargeLimitEnabled, readBool},
+        {QVUserDefaults::kChargeLimitEnd, readPercent<50, 100>},
+        {QVUserDefaults::kChargeLimitStart, readPercent<0, 99>},
+        {QVUserDefaults::kWritesTextfileMetrics, readBool},
+        {QVUserDefaults::kTextfileMetricsFolder, readText},
     };
     return table;
 }

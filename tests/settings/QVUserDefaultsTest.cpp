@@ -185,6 +185,10 @@ TEST_F(QVUserDefaultsTest, StoredValuesAreCheckedOnRead)
     const Read showInfo = [](QVUserDefaults& d) { return d.menuBarShowInfo(); };
     const Read hide = [](QVUserDefaults& d) { return d.hideWindowAtStartup(); };
     const Read sound = [](QVUserDefaults& d) { return d.soundName(); };
+    const Read limitOn = [](QVUserDefaults& d) { return d.chargeLimitEnabled(); };
+    const Read limitEnd = [](QVUserDefaults& d) { return d.chargeLimitEnd(); };
+    const Read limitStart = [](QVUserDefaults& d) { return d.chargeLimitStart(); };
+    const Read metricsOn = [](QVUserDefaults& d) { return d.writesTextfileMetrics(); };
     const auto entry = [](const char* section, const char* name) {
         return Read([=](QVUserDefaults& d) { return d.notifications().value(section).toMap().value(name); });
     };
@@ -219,6 +223,14 @@ TEST_F(QVUserDefaultsTest, StoredValuesAreCheckedOnRead)
         {"hideWindowAtStartup=1", hide, true},
         {"hideWindowAtStartup=@Invalid()", hide, false},
         {"soundName=Glass, Ping", sound, "Glass, Ping"},
+        {"chargeLimitEnabled=yes", limitOn, true},
+        {"chargeLimitEnd=30", limitEnd, qint64(50)},
+        {"chargeLimitEnd=79.6", limitEnd, qint64(80)},
+        {"chargeLimitEnd=1e19", limitEnd, qint64(100)},
+        {"chargeLimitEnd=most", limitEnd, qint64(80)},
+        {"chargeLimitStart=-4", limitStart, qint64(0)},
+        {"chargeLimitStart=nan", limitStart, qint64(75)},
+        {"writesTextfileMetrics=2", metricsOn, true},
         {"[notifications]\nBattery\\level-amount=25", entry("Battery", "level-amount"), qint64(30)},
         {"[notifications]\nBattery\\level-amount=-1e308", entry("Battery", "level-amount"), qint64(1)},
         {"[notifications]\nBattery\\level-amount=1e19", entry("Battery", "level-amount"), qint64(99)},
