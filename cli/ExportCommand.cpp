@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 
 #include "battery/QVBatteryManager.h"
+#include "cli/StatusReport.h"
 #include "cli/CommonOptions.h"
 #include "cli/MetricsTextfile.h"
 #include "cli/OpenMetricsReport.h"
@@ -52,7 +53,7 @@ int runExportCommand(const QStringList& arguments)
     }
     applyCommonOptions(parser);
 
-    const std::shared_ptr<QVBatteryData> data = QVBatteryManager::sharedManager().data();
+    const std::shared_ptr<QVBatteryData> data = StatusReport::currentReading();
     const QString text = OpenMetricsReport::ofReading(data.get()).text(OpenMetricsReport::Format::Textfile);
     if (const auto error = MetricsTextfile::write(parser.value("textfile-dir"), text.toUtf8())) {
         std::fprintf(stderr, "voltara export: %s\n", qPrintable(*error));

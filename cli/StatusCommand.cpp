@@ -56,13 +56,7 @@ int runStatusCommand(const QStringList& arguments)
     }
     applyCommonOptions(parser);
 
-    // One reading has no recent draw to average, so the command takes a reading of its own, whose
-    // times are those at the present draw, rather than the manager's, which says "calculating" for
-    // the first minute of a run.
-    const std::shared_ptr<QVBatteryData> data =
-        QVBatteryManager::sharedManager().data() ? std::make_shared<QVBatteryData>() : nullptr;
-    if (data)
-        data->updateAdapterProperties();
+    const std::shared_ptr<QVBatteryData> data = StatusReport::currentReading();
     if (parser.isSet("openmetrics")) {
         const OpenMetricsReport metrics = OpenMetricsReport::ofReading(data.get());
         std::fputs(metrics.text(OpenMetricsReport::Format::OpenMetrics).toUtf8().constData(), stdout);

@@ -1,6 +1,7 @@
 #include "cli/StatusReport.h"
 
 #include "battery/QVBatteryData.h"
+#include "battery/QVBatteryManager.h"
 #include "cli/TextTable.h"
 
 #include <QJsonArray>
@@ -247,6 +248,15 @@ QJsonObject StatusReport::json() const
     out["rows"] = rows;
     out["reading"] = m_data ? QJsonValue(readingObject(*m_data)) : QJsonValue(QJsonValue::Null);
     return out;
+}
+
+std::shared_ptr<QVBatteryData> StatusReport::currentReading()
+{
+    if (!QVBatteryManager::sharedManager().data())
+        return nullptr;
+    auto data = std::make_shared<QVBatteryData>();
+    data->updateAdapterProperties();
+    return data;
 }
 
 QString StatusReport::stateName(const QVBatteryData& data)

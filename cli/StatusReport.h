@@ -30,6 +30,11 @@ public:
     // The JSON object of `status --json`.
     QJsonObject json() const;
 
+    // The battery as one command sees it now: a reading of its own, whose times are those at the
+    // present draw (one reading has no recent draw to average; the manager's says "calculating" for
+    // the first minute of a run). Null without a battery.
+    static std::shared_ptr<QVBatteryData> currentReading();
+
     // What the metrics export takes from the same reading, so both say the same: the state under
     // its JSON name, every name the state can take, and the time estimates in seconds (none when
     // not known).

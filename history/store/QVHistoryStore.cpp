@@ -87,8 +87,13 @@ bool QVHistoryStore::open(RescueObserver rescued)
     using Kind = QVStoreRefusal::Kind;
     if (refusal.kind == Kind::Unusable)
         return false;
-    const QString dataPath = dataStorePath();
-    if (refusal.kind == Kind::Foreign && path != dataPath && qEnvironmentVariableIsEmpty("VOLTARA_STORE")) {
+    // A file named by $VOLTARA_STORE (--store) that is not a store of ours is the user's: it is
+    // refused and left alone.
+    const bool named = !qEnvironmentVariableIsEmpty("VOLTARA_STORE");
+    if (refusal.kind == Kind::Foreign && named)
+        return false;
+    const QString dataPath = named ? path : dataStorePath();
+    if (refusal.kind == Kind::Foreign && path != dataPath) {
         // A file of the store's name in the documents folder that is not a store of ours is someone
         // else's: it is left alone, and the data folder's store is used.
         QVStoreRescueReport report;

@@ -72,7 +72,7 @@ public:
     // A file there that is damaged, or is not a store of ours, is moved aside ("Voltara-damaged-
     // YYYY-MM-DD.sqlite" beside it) and a new store takes its place, into which every row that can
     // still be read is written in the background; a foreign file in the documents folder is left as
-    // it is and the data folder's store is used instead. Either way rescueReport() says so, and
+    // it is and the data folder's store is used instead, and one named by $VOLTARA_STORE is refused. Either way rescueReport() says so, and
     // `rescued` is called on the main thread once the report is complete. Main thread.
     using RescueObserver = std::function<void(const QVStoreRescueReport&)>;
     bool open(RescueObserver rescued = {});

@@ -96,6 +96,7 @@ TEST(OpenMetricsReport, WritesBothDialects)
               "voltara_battery_state{battery=\"BAT0\",state=\"charging\"} 1\n"
               "voltara_battery_state{battery=\"BAT0\",state=\"discharging\"} 0\n"
               "voltara_battery_state{battery=\"BAT0\",state=\"full\"} 0\n"
+              "voltara_battery_state{battery=\"BAT0\",state=\"heldAtLimit\"} 0\n"
               "voltara_battery_state{battery=\"BAT0\",state=\"notCharging\"} 0\n"
               "# EOF\n");
 

@@ -159,6 +159,11 @@ TEST_F(StoreRescueTest, WhatIsMovedAsideAndWhatIsLeftAlone)
          QVStoreRescueReport::Kind::MovedAside, {}},
         {"another application's file in the documents folder", [&] { foreignFile(foreignInDocuments); }, true,
          dataStore(), foreignInDocuments, QVStoreRescueReport::Kind::LeftAlone, {}},
+        {"a file named by --store that is not a store", [&] {
+             const QString named = dir.filePath("data/mine.sqlite");
+             writeFile(named, "my notes");
+             qputenv("VOLTARA_STORE", QFile::encodeName(named));
+         }, false, {}, dir.filePath("data/mine.sqlite"), std::nullopt, "not a Voltara history store"},
         {"a store of a newer version", [&] {
              writeStore(dataStore(), 1);
              sqlite3* db = nullptr;
@@ -176,6 +181,7 @@ TEST_F(StoreRescueTest, WhatIsMovedAsideAndWhatIsLeftAlone)
         QDir(dir.filePath("data")).removeRecursively();
         QDir(documents()).removeRecursively();
         QDir().mkpath(documents());
+        qunsetenv("VOLTARA_STORE");
         c.setUp();
         const QByteArray before = c.untouched.isEmpty() ? QByteArray() : fileHash(c.untouched);
         QVHistoryStore store;
@@ -196,6 +202,7 @@ TEST_F(StoreRescueTest, WhatIsMovedAsideAndWhatIsLeftAlone)
         }
         if (!c.untouched.isEmpty())
             EXPECT_EQ(fileHash(c.untouched), before);
+        qunsetenv("VOLTARA_STORE");
     }
 }
 

@@ -194,11 +194,11 @@ TEST_F(RWStatusItemControllerTest, TrayGetsTheSquarePictureAndTheWholeReading)
 
     // A charge limit: held at it, or charging towards it.
     qputenv("VOLTARA_POWER_SUPPLY_ROOT", VOLTARA_FIXTURES "/power_supply/charge_limit_held");
-    QVBatteryManager::sharedManager().update();
+    PowerSupplyTree::updateSettled();
     controller->update();
     EXPECT_EQ(shown(), QString::fromUtf8("80% \u2014 Held at 80% (charge limit)"));
     qputenv("VOLTARA_POWER_SUPPLY_ROOT", VOLTARA_FIXTURES "/power_supply/charge_limit_charging");
-    QVBatteryManager::sharedManager().update();
+    PowerSupplyTree::updateSettled();
     controller->update();
     EXPECT_EQ(shown(), QString::fromUtf8("55% \u2014 0:31 until 80%"));
     qputenv("VOLTARA_POWER_SUPPLY_ROOT", tree.path().toUtf8());
