@@ -210,8 +210,9 @@ TEST(QVSingleInstanceTest, OnlyThisUsersPrivateRuntimeFolderIsUsed)
             ASSERT_TRUE(answered.has_value());
             EXPECT_TRUE(*answered);
         }
-        if (!c.used && QFileInfo(place).isDir() && !QFileInfo(place).isSymLink())
+        if (!c.used && QFileInfo(place).isDir() && !QFileInfo(place).isSymLink()) {
             EXPECT_TRUE(QDir(place).isEmpty());
+        }
         EXPECT_TRUE(QDir(ownPrivate).isEmpty());   // the link's target was not used either
     }
 }
@@ -255,8 +256,9 @@ TEST(QVSingleInstanceTest, AFallbackFolderThatIsNotOursRefusesTheStart)
         EXPECT_THAT(instance.problem().toStdString(), HasSubstr(c.reason));
         EXPECT_FALSE(instance.notifyPrimary(500));
         EXPECT_TRUE(QDir(elsewhere.filePath("ours")).isEmpty());
-        if (QFileInfo(fallback).isDir() && !QFileInfo(fallback).isSymLink())
+        if (QFileInfo(fallback).isDir() && !QFileInfo(fallback).isSymLink()) {
             EXPECT_TRUE(QDir(fallback).isEmpty());
+        }
     }
 
     if (!QFileInfo(fallback).isSymLink())

@@ -54,8 +54,9 @@ TEST(KZTimer, RepeatingTimerCallsWithItselfUntilItEndsItselfInsideTheCallback)
         EXPECT_EQ(calls, 3);
         EXPECT_EQ(seen, made);
         EXPECT_EQ(weak.expired(), c.dropOwner);
-        if (!c.dropOwner)
+        if (!c.dropOwner) {
             EXPECT_FALSE(timer->didFinishBlock());
+        }
     }
 }
 
@@ -75,8 +76,9 @@ TEST(KZTimer, ATimerEndsWithItsOwner)
         auto timer = KZTimer::timerWithInterval(0.02, c.repeats, [&](KZTimer&) { ++calls; });
         QPointer<QTimer> platformTimer = timer->timer();
         ASSERT_TRUE(platformTimer);
-        if (c.callsBeforeLettingGo > 0)
+        if (c.callsBeforeLettingGo > 0) {
             ASSERT_TRUE(waitFor([&] { return calls == c.callsBeforeLettingGo; }));
+        }
         timer.reset();
         QTest::qWait(120);
         EXPECT_EQ(calls, c.callsBeforeLettingGo);

@@ -83,7 +83,7 @@ TEST(ChargeLimitHelper, ArgumentsAreCheckedStrictly)
         {{"--battery", "BAT 0", "--end", "80"}, false},
         {{"--battery", "", "--end", "80"}, false},
         {{"--battery", std::string(33, 'B'), "--end", "80"}, false},
-        {{"--battery", "BAT\xc3\xa90", "--end", "80"}, false},
+        {{"--battery", "BAT\xc3\xa9" "0", "--end", "80"}, false},
         {{"--battery", std::string("BAT0\0x", 6), "--end", "80"}, false},
         // Levels: digits only, end 1 … 100, start 0 … 99 and below the end.
         {{"--battery", "BAT0", "--end", "0"}, false},
@@ -119,8 +119,9 @@ TEST(ChargeLimitHelper, ArgumentsAreCheckedStrictly)
         SCOPED_TRACE(shown);
         const auto parsed = ChargeLimitArguments::parse(c.args, false);
         EXPECT_EQ(parsed.request.has_value(), c.accepted) << parsed.error;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_FALSE(parsed.error.empty());
+        }
     }
 
     const auto parsed = ChargeLimitArguments::parse({"--end", "80", "--start", "75", "--battery", "BAT0"}, false);

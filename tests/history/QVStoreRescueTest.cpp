@@ -188,8 +188,9 @@ TEST_F(StoreRescueTest, WhatIsMovedAsideAndWhatIsLeftAlone)
         const Opened opened = open(store);
         EXPECT_EQ(opened.open, c.opens);
         EXPECT_EQ(opened.told, c.told ? 1 : 0);
-        if (c.told)
+        if (c.told) {
             EXPECT_EQ(opened.report.kind, *c.told);
+        }
         if (c.opens) {
             EXPECT_EQ(store.path(), c.storePath);
             EXPECT_EQ(store.count(), 0);
@@ -200,8 +201,9 @@ TEST_F(StoreRescueTest, WhatIsMovedAsideAndWhatIsLeftAlone)
             EXPECT_TRUE(error.contains(c.failure)) << "the readers say why: " << error.toStdString();
             EXPECT_FALSE(QFileInfo::exists(damagedName(QFileInfo(dataStore()).path()))) << "nothing was moved";
         }
-        if (!c.untouched.isEmpty())
+        if (!c.untouched.isEmpty()) {
             EXPECT_EQ(fileHash(c.untouched), before);
+        }
         qunsetenv("VOLTARA_STORE");
     }
 }

@@ -196,7 +196,8 @@ TEST(TimeEstimator, FiguresNeedADrawAndStayWithinSevenDays)
         const TimeEstimator::Estimate e = d.estimator.estimate();
         EXPECT_FALSE(e.calculating) << c.name;
         EXPECT_EQ(e.secondsToEmpty.has_value(), c.expected) << c.name;
-        if (e.secondsToEmpty)
+        if (e.secondsToEmpty) {
             EXPECT_NEAR(*e.secondsToEmpty, 39.6e6 / 7.2e6 * 3600, 0.05 * 39.6e6 / 7.2e6 * 3600) << c.name;
+        }
     }
 }

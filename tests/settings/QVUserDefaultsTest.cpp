@@ -371,8 +371,9 @@ TEST_F(QVUserDefaultsTest, AFileThatIsNoSettingsFileIsRefusedAndLeftAlone)
         EXPECT_EQ(d->refreshInterval(), 10.0);   // kept for the session
         d.reset();
         EXPECT_EQ(stateOf(path), before);
-        if (QFileInfo(path).isDir())
+        if (QFileInfo(path).isDir()) {
             EXPECT_EQ(QDir(path).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"inside"});
+        }
     }
 }
 
