@@ -361,6 +361,11 @@ TEST(QVSingleInstanceTest, AFloodOfIdleConnectionsIsBoundedAndTimesOut)
 // again by the same pending caller; the caller is answered once descriptors are free again.
 TEST(QVSingleInstanceTest, RunningOutOfDescriptorsDoesNotSpin)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' runtimes open descriptors of their own to check memory (without one, a sound
+    // object reads as having no type): starving the process of descriptors only tests them.
+    GTEST_SKIP() << "not run under a sanitizer: its runtime needs descriptors of its own";
+#endif
     QVSingleInstance primary;
     ASSERT_TRUE(primary.becomePrimary());
     int heard = 0;
