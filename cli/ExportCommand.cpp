@@ -1,6 +1,5 @@
 #include "cli/Commands.h"
 
-#include "battery/QVBatteryManager.h"
 #include "cli/StatusReport.h"
 #include "cli/CommonOptions.h"
 #include "cli/MetricsTextfile.h"

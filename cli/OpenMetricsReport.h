@@ -40,8 +40,7 @@ public:
         std::optional<double> temperatureCelsius;
         std::optional<double> secondsToEmpty;
         std::optional<double> secondsToFull;
-        // The level at which charging stops: the reading does not carry a charge limit yet, so
-        // valuesOf leaves it none; the metric is written once it does.
+        // The level at which charging stops, where the battery has a charge limit.
         std::optional<double> chargeLimitRatio;
     };
 

@@ -1,6 +1,5 @@
 #include "cli/Commands.h"
 
-#include "battery/QVBatteryManager.h"
 #include "cli/CommonOptions.h"
 #include "cli/OpenMetricsReport.h"
 #include "cli/StatusReport.h"

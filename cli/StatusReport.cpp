@@ -1,7 +1,7 @@
 #include "cli/StatusReport.h"
 
 #include "battery/QVBatteryData.h"
-#include "battery/QVBatteryManager.h"
+#include "platform/power/PowerSources.h"
 #include "cli/TextTable.h"
 
 #include <QJsonArray>
@@ -252,7 +252,10 @@ QJsonObject StatusReport::json() const
 
 std::shared_ptr<QVBatteryData> StatusReport::currentReading()
 {
-    if (!QVBatteryManager::sharedManager().data())
+    // One read of the power supplies serves both the question and the reading (the shared
+    // manager would make a reading of its own first).
+    const PowerSources::SharedReadScope sharedRead;
+    if (!PowerSources::describe().hasPowerSource)
         return nullptr;
     auto data = std::make_shared<QVBatteryData>();
     data->updateAdapterProperties();
